@@ -1,0 +1,43 @@
+// This process and its surroundings: arguments, environment, well-known places, the local time and message boxes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "base/path.h"
+
+namespace tulm::platform {
+
+/// The first call of every process, before it has a window: per-monitor DPI awareness, and no DLLs from the
+/// program's own or the current folder.
+void prepare_process();
+/// Ends the process at once, without running destructors under threads that are still at work.
+[[noreturn]] void exit_process(int code);
+
+/// Without the program's own path.
+[[nodiscard]] std::vector<std::string> arguments();
+[[nodiscard]] Result<Path> program_path();
+[[nodiscard]] uint32_t process_id();
+
+/// None when it is unset or not valid Unicode.
+[[nodiscard]] std::optional<std::string> env_var(std::string_view name);
+void set_env_var(std::string_view name, std::string_view value);
+void remove_env_var(std::string_view name);
+
+[[nodiscard]] Path windows_folder();
+[[nodiscard]] Path temp_folder();
+
+struct LocalTime {
+    int year, month, day, hour, minute, second;
+};
+[[nodiscard]] LocalTime local_time();
+
+enum class ReadingOrder { LeftToRight, RightToLeft };
+
+/// Returns when the user has closed the box.
+void error_box(std::string_view caption, std::string_view text, ReadingOrder order);
+
+}  // namespace tulm::platform
