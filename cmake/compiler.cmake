@@ -1,0 +1,38 @@
+# The language, the warnings and the code generation of every target.
+
+set(TULM_SANITIZERS "" CACHE STRING "The value of -fsanitize; an optimised build when empty")
+
+set(CMAKE_CXX_STANDARD 23)
+set(CMAKE_CXX_EXTENSIONS ON)  # TRY is a statement expression
+
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Werror;-Wall;-Wextra;-Wvla;-Wimplicit-fallthrough;-Woverloaded-virtual>")
+add_compile_options(-Wno-missing-field-initializers -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports these inside correct uses of the standard library.
+    add_compile_options(-Wno-restrict -Wno-maybe-uninitialized -Wno-array-bounds -Wno-stringop-overflow
+                        -Wno-stringop-overread -Wno-free-nonheap-object -Wno-tsan)
+endif()
+
+if(TULM_SANITIZERS)
+    add_compile_options(-g1 -fsanitize=${TULM_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_compile_definitions(_GLIBCXX_ASSERTIONS)
+    add_link_options(-fsanitize=${TULM_SANITIZERS})
+else()
+    add_compile_options(-O2 -ffunction-sections)
+    add_compile_definitions(NDEBUG)
+    add_link_options(-Wl,--gc-sections)
+endif()
+
+if(WIN32)
+    add_compile_options(-Wa,-mbig-obj)
+    add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
+    add_link_options(-static -s)
+else()
+    add_link_options(-fuse-ld=mold)
+endif()
+
+# With paths taken relative to the checkout, all checkouts share their compiled files.
+find_program(CCACHE ccache)
+if(CCACHE)
+    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 ${CCACHE})
+endif()

@@ -1,0 +1,26 @@
+# Sources are found by pattern, subfolders included, so adding a file needs no change to the build.
+
+function(find_sources result)
+    list(TRANSFORM ARGN APPEND "/*.cpp" OUTPUT_VARIABLE patterns)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
+    set(${result} ${sources} PARENT_SCOPE)
+endfunction()
+
+# Makes the library tulm_<name> from the sources in FOLDER (by default <name>), all but a main.cpp.
+function(add_folder_library name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "INCLUDES;LINKS")
+    if(NOT arg_FOLDER)
+        set(arg_FOLDER ${name})
+    endif()
+    find_sources(sources ${arg_FOLDER})
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    if(sources)
+        add_library(tulm_${name} STATIC ${sources})
+        set(scope PUBLIC)
+    else()
+        add_library(tulm_${name} INTERFACE)
+        set(scope INTERFACE)
+    endif()
+    target_include_directories(tulm_${name} ${scope} ${arg_INCLUDES})
+    target_link_libraries(tulm_${name} ${scope} ${arg_LINKS})
+endfunction()

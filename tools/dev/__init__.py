@@ -1,0 +1,1 @@
+"""The commands behind ./dev. Only the standard library is used, as this code installs everything else."""
