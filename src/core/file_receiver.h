@@ -1,0 +1,50 @@
+// Saving the files that the peer sends. Each ends in the feed, either as received in full or as a failure.
+#pragma once
+
+#include <map>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/path.h"
+#include "core/feed.h"
+#include "core/protocol.h"
+#include "platform/files.h"
+
+namespace tulm {
+
+/// Belongs to the thread that reads the session.
+class FileReceiver {
+public:
+    /// A host lets the sender choose the folder; a viewer does not.
+    enum class Folder { SendersChoice, AlwaysDefault };
+
+    FileReceiver(SharedFeed feed, Folder folder) : feed_(std::move(feed)), folder_(folder) {}
+    FileReceiver(const FileReceiver&) = delete;
+    FileReceiver& operator=(const FileReceiver&) = delete;
+    /// Reports the files that are still open as failed. What arrived of them stays on the disk.
+    ~FileReceiver();
+
+    /// False for any message but `FileStart`, `FileData` and `FileEnd`.
+    bool handle_file_message(const SessionMessage& message);
+
+private:
+    struct IncomingFile {
+        Path path;
+        platform::File file;
+        uint64_t size = 0;
+        uint64_t written = 0;
+    };
+    using OpenFiles = std::map<uint32_t, IncomingFile>;
+
+    void start(const FileStart& message);
+    void append(const FileData& message);
+    void finish(const FileEnd& message);
+    void give_up(OpenFiles::iterator entry, const Error& reason);
+    void report_failure(std::string_view name, const Error& reason);
+
+    SharedFeed feed_;
+    Folder folder_;
+    OpenFiles open_files_;
+};
+
+}  // namespace tulm
