@@ -3,19 +3,20 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/path.h"
+
 namespace tulm {
 
-enum class Language : std::uint8_t { Arabic, English, French, Turkish, Spanish };
+enum class Language : uint8_t { Arabic, English, French, Turkish, Spanish };
 
 inline constexpr std::array ALL_LANGUAGES{Language::Arabic, Language::English, Language::French, Language::Turkish,
                                           Language::Spanish};
 
-enum class TextKey : std::uint8_t {
+enum class TextKey : uint8_t {
 #define UI_TEXT(number, name, ...) name = number,
 #include "../../resources/ui_texts.inc"
 #undef UI_TEXT
@@ -37,7 +38,7 @@ std::string_view language_name(Language language);
 /// The language of a two-letter lower-case code, which may have white space around it.
 std::optional<Language> parse_lang_code(std::string_view text);
 
-std::filesystem::path lang_file_path();
+Path lang_file_path();
 
 /// The language that the user chose, or else that of Windows, or else English. Read afresh on every call.
 Language load_language();

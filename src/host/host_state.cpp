@@ -28,7 +28,8 @@ std::vector<SharedSender> sessions_with_permission(const HostState& host, Permis
 }
 
 void send_chat_to_viewers(HostState& host, const std::string& text) {
-    for (const SharedSender& sender : sessions_with_permission(host, Permission::Chat)) send_message(sender, Chat{text});
+    for (const SharedSender& sender : sessions_with_permission(host, Permission::Chat))
+        send_message(sender, Chat{text});
     host.feed->lock()->add_own_line(text);
 }
 
