@@ -43,6 +43,5 @@ def _native_commands(names):
 
 def _script_commands(scripts):
     if scripts:
-        build.programs()
-        cmake.build("windows", "lab_programs")
+        build.for_the_lab()
     return [[sys.executable, script] for script in scripts]

@@ -31,3 +31,8 @@ def programs():
         return [EXE]
     cmake.build("linux-release", "oskatulm-server")
     return [EXE, SERVER]
+
+
+def for_the_lab():
+    programs()
+    cmake.build("windows", "lab_programs")

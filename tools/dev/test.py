@@ -81,14 +81,13 @@ def windows_tests(tally, patterns):
     report = _new_report("windows")
     say("Running the Windows tests on a lab PC")
     with lab.Lab() as the_lab:
-        pc = the_lab.pc(sound=True, h264=True)
+        pc = the_lab.pc(sound=True, exe=None)
         process = pc.start(*_gtest_options(patterns, pc.windows_path(report)), exe=program)
         _add_gtest_run(tally, "windows", report, process.wait(PROGRAM_LIMIT_SECONDS), process.output)
 
 
 def end_to_end_tests(tally, expressions, workers):
-    build.programs()
-    cmake.build("windows", "lab_programs")
+    build.for_the_lab()
     report = _new_report("e2e")
     if workers is None:
         workers = 1 if expressions else max(1, os.cpu_count() // 2)
