@@ -5,7 +5,9 @@ from .network import Lan, Node
 from .pc import Pc
 from .pictures import difference, is_near
 from .process import Process
+from .scripted_viewer import ConsoleHost, ScriptedViewer
 from .variants import build_variant
 from .waiting import wait_until
 
-__all__ = ["Lab", "Lan", "Node", "Pc", "Process", "build_variant", "difference", "is_near", "wait_until"]
+__all__ = ["ConsoleHost", "Lab", "Lan", "Node", "Pc", "Process", "ScriptedViewer", "build_variant", "difference",
+           "is_near", "wait_until"]

@@ -3,7 +3,9 @@
 import ipaddress
 import itertools
 import secrets
+import socket
 import subprocess
+import sys
 from pathlib import Path
 
 from .namespaces import SYSTEM_PATH, Machine
@@ -11,6 +13,8 @@ from .process import Process
 from .waiting import PATIENCE
 
 FIRST_HOST = 10
+# A socket stays in the network in which it was made, whichever process holds it later.
+HAND_OVER_A_SOCKET = "import socket as s; s.send_fds(s.socket(fileno=0), [b'.'], [s.socket().detach()])"
 
 
 class Node:
@@ -53,6 +57,17 @@ class Node:
         """Runs commands of ip(8), such as "route add default via 10.0.0.1"."""
         subprocess.run([*self.machine.enter_network(), "ip", "-batch", "-"], input="\n".join(commands), text=True,
                        check=True, env={"PATH": SYSTEM_PATH})
+
+    def connect(self, address, port):
+        """A TCP connection from this node, for use in the test's own process."""
+        ours, theirs = socket.socketpair()
+        with ours, theirs:
+            subprocess.run([*self.machine.enter_network(), sys.executable, "-S", "-c", HAND_OVER_A_SOCKET], stdin=theirs,
+                           check=True, env={"PATH": SYSTEM_PATH})
+            connection = socket.socket(fileno=socket.recv_fds(ours, 1, 1)[1][0])
+        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        connection.connect((address, port))
+        return connection
 
     def add_host(self, name, address):
         """Makes a name resolve on this node. The lab has no DNS."""
