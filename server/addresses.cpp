@@ -1,0 +1,47 @@
+#include "server/addresses.h"
+
+#include <algorithm>
+
+namespace tulm::server {
+namespace {
+
+constexpr std::string_view PROBE_MARK = "OSKA?";
+constexpr std::string_view ANSWER_MARK = "OSKA!";
+constexpr size_t NONCE_SIZE = 8;
+constexpr size_t IPV6_NETWORK_SIZE = 8;
+
+/// A socket that serves both families reports an IPv4 client as "::ffff:192.0.2.1".
+asio::ip::address unmapped(const asio::ip::address& address) {
+    if (!address.is_v6() || !address.to_v6().is_v4_mapped()) return address;
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+}
+
+}  // namespace
+
+Network network_of(const asio::ip::address& address) {
+    const asio::ip::address plain = unmapped(address);
+    if (plain.is_v4()) return plain.to_string();
+    auto bytes = plain.to_v6().to_bytes();
+    std::fill(bytes.begin() + IPV6_NETWORK_SIZE, bytes.end(), 0);
+    return asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
+std::string endpoint_text(const asio::ip::address& address, uint16_t port) {
+    const asio::ip::address plain = unmapped(address);
+    if (plain.is_v4()) return fmt::format("{}:{}", plain.to_string(), port);
+    return fmt::format("[{}]:{}", plain.to_string(), port);
+}
+
+std::optional<Bytes> answer_probe(ByteView datagram, const udp::endpoint& sender) {
+    if (datagram.size() != PROBE_MARK.size() + NONCE_SIZE || !as_text(datagram).starts_with(PROBE_MARK)) {
+        return std::nullopt;
+    }
+    Bytes answer;
+    ByteWriter(answer)
+        .text(ANSWER_MARK)
+        .bytes(datagram.last(NONCE_SIZE))
+        .text(endpoint_text(sender.address(), sender.port()));
+    return answer;
+}
+
+}  // namespace tulm::server

@@ -1,0 +1,177 @@
+#include "server/server.h"
+
+#include <netinet/tcp.h>
+
+#include <map>
+#include <thread>
+
+#include "base/utility.h"
+#include "server/addresses.h"
+#include "server/connection.h"
+#include "server/switchboard.h"
+
+namespace tulm::server {
+namespace {
+
+constexpr Duration EXPIRY_INTERVAL = 250ms;
+/// Accepting fails when the process is out of descriptors, and would fail again at once.
+constexpr Duration ACCEPT_PAUSE = 100ms;
+constexpr int MAX_UNSENT_BYTES = 256 * 1024;
+/// More than a probe, so that a longer datagram is not cut down to look like one.
+constexpr size_t DATAGRAM_BUFFER_SIZE = 64;
+
+/// Sends small messages at once, and keeps the system from queueing megabytes for a slow reader. It works without.
+void tune(tcp::socket& socket) {
+    ErrorCode ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &MAX_UNSENT_BYTES, sizeof MAX_UNSENT_BYTES);
+}
+
+class RunningServer final : public Server {
+public:
+    RunningServer(Store store, TlsContext tls, const Limits& limits)
+        : limits_(limits), tls_(std::move(tls)), switchboard_(std::move(store), limits) {}
+
+    ~RunningServer() override { io_.stop(); }
+
+    Result<> listen(const Options& options) {
+        ErrorCode error;
+        const auto address = asio::ip::make_address(options.address, error);
+        if (error) return fail("\"{}\" is not an IP address", options.address);
+        const tcp::endpoint wanted(address, options.port);
+        acceptor_.open(wanted.protocol(), error);
+        if (!error) acceptor_.set_option(tcp::acceptor::reuse_address(true), error);
+        if (!error) acceptor_.bind(wanted, error);
+        if (!error) acceptor_.listen(tcp::acceptor::max_listen_connections, error);
+        if (!error) endpoint_ = acceptor_.local_endpoint(error);
+        if (error) return fail("could not listen on {}: {}", endpoint_text(address, options.port), error.message());
+
+        const udp::endpoint wanted_udp(address, options.udp_port);
+        probes_.open(wanted_udp.protocol(), error);
+        if (!error) probes_.bind(wanted_udp, error);
+        if (!error) udp_port_ = probes_.local_endpoint(error).port();
+        if (error) return fail("could not listen on UDP port {}: {}", options.udp_port, error.message());
+        return {};
+    }
+
+    void run() {
+        spawn(accept_clients());
+        spawn(answer_probes());
+        spawn(expire_waits());
+        thread_ = std::jthread([this] { io_.run(); });
+    }
+
+    [[nodiscard]] uint16_t port() const override { return endpoint_.port(); }
+    [[nodiscard]] uint16_t udp_port() const override { return udp_port_; }
+    [[nodiscard]] std::string url() const override {
+        return fmt::format("{}://{}/", tls_ ? "wss" : "ws", endpoint_text(endpoint_.address(), port()));
+    }
+
+private:
+    /// Nothing that a client does throws. If something else does, ending the process beats serving on without a task.
+    void spawn(Task<> task) {
+        asio::co_spawn(io_, std::move(task), [](const std::exception_ptr& thrown) {
+            if (thrown) std::rethrow_exception(thrown);
+        });
+    }
+
+    Task<> sleep(Duration duration) {
+        asio::steady_timer timer(io_, duration);
+        co_await timer.async_wait(AWAIT);
+    }
+
+    Task<> accept_clients() {
+        while (true) {
+            tcp::endpoint from;
+            tcp::socket socket(io_);
+            const auto [error] = co_await acceptor_.async_accept(socket, from, AWAIT);
+            if (error) {
+                co_await sleep(ACCEPT_PAUSE);
+            } else if (const auto id = switchboard_.admit(network_of(from.address()), Clock::now())) {
+                tune(socket);
+                auto web_socket = make_web_socket(std::move(socket), tls_, limits_);
+                const auto connection = std::make_shared<Connection>(io_.get_executor(), std::move(web_socket));
+                connections_.emplace(*id, connection);
+                spawn(read_from(connection, *id));
+                spawn(write_to(connection));
+            }
+        }
+    }
+
+    Task<> read_from(std::shared_ptr<Connection> connection, ClientId id) {
+        const auto line = co_await connection->read_request();
+        if (line && handle_request(id, *line)) co_await connection->relay();
+        connection->drop();
+        connections_.erase(id);
+        perform(switchboard_.leave(id));
+    }
+
+    /// A task of its own only to keep the connection alive.
+    static Task<> write_to(std::shared_ptr<Connection> connection) { co_await connection->deliver(); }
+
+    bool handle_request(ClientId id, std::string_view line) {
+        auto actions = switchboard_.handle(id, line, Clock::now());
+        if (!actions) {
+            // Not `fmt::print`, which throws when the log's disk is as full as the data file's.
+            std::fputs(fmt::format("could not use the data file: {}\n", actions.error()).c_str(), stderr);
+            return false;
+        }
+        perform(std::move(*actions));
+        return true;
+    }
+
+    Task<> answer_probes() {
+        ByteArray<DATAGRAM_BUFFER_SIZE> buffer;
+        while (true) {
+            udp::endpoint from;
+            const auto [error, size] = co_await probes_.async_receive_from(asio::buffer(buffer), from, AWAIT);
+            const auto answer = answer_probe(ByteView(buffer).first(size), from);
+            if (!error && answer) co_await probes_.async_send_to(asio::buffer(*answer), from, AWAIT);
+        }
+    }
+
+    Task<> expire_waits() {
+        while (true) {
+            co_await sleep(EXPIRY_INTERVAL);
+            perform(switchboard_.expire(Clock::now()));
+        }
+    }
+
+    void perform(Actions actions) {
+        const Overloaded perform_one{
+            [&](Tell& tell) { connections_.at(tell.client)->tell(std::move(tell.line)); },
+            [&](Pair pair) {
+                connections_.at(pair.viewer)->relay_to(connections_.at(pair.host));
+                connections_.at(pair.host)->relay_to(connections_.at(pair.viewer));
+            },
+            [&](Dismiss dismiss) { connections_.at(dismiss.client)->dismiss(); },
+            [&](Drop drop) { connections_.at(drop.client)->drop(); },
+        };
+        for (Action& action : actions) std::visit(perform_one, action);
+    }
+
+    Limits limits_;
+    TlsContext tls_;
+    Switchboard switchboard_;
+    asio::io_context io_{1};
+    tcp::acceptor acceptor_{io_};
+    udp::socket probes_{io_};
+    tcp::endpoint endpoint_;
+    uint16_t udp_port_ = 0;
+    std::map<ClientId, std::shared_ptr<Connection>> connections_;
+    std::jthread thread_;  // Last, so that it is joined before anything that it uses is destroyed.
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Server>> Server::start(const Options& options, const Limits& limits) {
+    TlsContext tls;
+    if (options.certificate) tls = TRY(load_certificate(*options.certificate));
+    auto store = TRY(context(Store::open(options.data_file), "could not open " + options.data_file));
+    auto server = std::make_unique<RunningServer>(std::move(store), std::move(tls), limits);
+    TRY(server->listen(options));
+    server->run();
+    return server;
+}
+
+}  // namespace tulm::server

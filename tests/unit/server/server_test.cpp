@@ -1,0 +1,210 @@
+#include "server/server.h"
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <utility>
+
+#include <gtest/gtest.h>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include "base/text.h"
+#include "base/utility.h"
+#include "server/request.h"
+#include "server/web_socket.h"
+
+namespace tulm::server {
+namespace {
+
+namespace websocket = boost::beast::websocket;
+
+const std::string REGISTER = "REGISTER 123456789 " + std::string(64, 'a');
+const std::string ENDED = "(ended)";
+
+/// A blocking client that, unlike the real one, does whatever a test tells it to.
+class Client {
+public:
+    explicit Client(const Server& server) { socket().connect({asio::ip::address_v4::loopback(), server.port()}); }
+
+    Client(const Server& server, const std::string& line) : Client(server) {
+        stream_.handshake("localhost", "/");
+        send(line, true);
+    }
+
+    bool send(const std::string& message, bool as_text = false) {
+        ErrorCode error;
+        stream_.text(as_text);
+        stream_.write(asio::buffer(message), error);
+        return !error;
+    }
+
+    std::string receive() {
+        std::string message;
+        auto buffer = asio::dynamic_buffer(message);
+        ErrorCode error;
+        stream_.read(buffer, error);
+        return error ? ENDED : message;
+    }
+
+    /// Reads bytes, and so answers no ping, until the server ends the connection.
+    void await_end() {
+        std::string ignored;
+        ErrorCode error;
+        asio::read(socket(), asio::dynamic_buffer(ignored), error);
+    }
+
+    void close() { stream_.close(websocket::close_code::none); }
+    tcp::socket& socket() { return stream_.next_layer(); }
+
+private:
+    asio::io_context io_;
+    websocket::stream<tcp::socket, false> stream_{io_};
+};
+
+std::string random_text(size_t size) {
+    Bytes bytes(size);
+    fill_random(bytes);
+    return std::string(as_text(bytes));
+}
+
+/// No wait ends unless a test shortens it, however slow the machine is.
+constexpr Limits PATIENT{.request_wait = 1h, .join_wait = 1h, .silence = 1h, .closing_wait = 1h};
+
+std::unique_ptr<Server> start(const Limits& limits = PATIENT, const std::string& data_file = ":memory:") {
+    return Server::start({.address = "127.0.0.1", .data_file = data_file}, limits).value();
+}
+
+struct Session {
+    explicit Session(const Server& server) : registration(server, REGISTER) {
+        EXPECT_EQ(registration.receive(), "OK");
+        viewer.emplace(server, "CONNECT 123456789");
+        host.emplace(server, replace_all(registration.receive(), "INCOMING", "JOIN"));
+        EXPECT_EQ(viewer->receive(), "PAIRED p2p");
+        EXPECT_EQ(host->receive(), "PAIRED p2p");
+    }
+
+    Client registration;
+    std::optional<Client> viewer;
+    std::optional<Client> host;
+};
+
+TEST(Server, RelaysBinaryMessagesUnchangedUntilOneSideCloses) {
+    const auto server = start();
+    Session session(*server);
+    const std::vector<std::string> messages{"P2P none", "", random_text(262'144), "x", random_text(MAX_MESSAGE_SIZE)};
+    const auto viewer = std::async(std::launch::async, [&] {
+        EXPECT_EQ(session.viewer->receive(), "from the host");
+        session.viewer->send("INCOMING 1", true);
+        for (const std::string& message : messages) session.viewer->send(message);
+        session.viewer->close();
+    });
+
+    session.host->send("from the host");
+    for (const std::string& message : messages) {
+        EXPECT_TRUE(session.host->receive() == message) << message.size();
+        session.host->send("sent to a viewer that may be gone");
+    }
+    EXPECT_EQ(session.host->receive(), ENDED);
+}
+
+TEST(Server, ASlowReaderHoldsBackItsSenderAndNobodyElse) {
+    constexpr int COUNT = 256;  // 64 MiB: far more than the system's buffers hold.
+    const auto server = start();
+    Session session(*server);
+    const std::string message = random_text(262'144);
+    std::atomic<int> sent = 0;
+    const auto viewer = std::async(std::launch::async, [&] {
+        while (sent < COUNT && session.viewer->send(message)) ++sent;
+        session.viewer.reset();
+    });
+
+    // Other clients are served until a long run of them has seen the sender get no further.
+    for (int unchanged = 0; unchanged < 50;) {
+        const int before = sent;
+        EXPECT_EQ(Client(*server, "ONLINE 123456789").receive(), "ONLINE 1");
+        unchanged = sent == before ? unchanged + 1 : 0;
+    }
+    EXPECT_LT(sent, COUNT);
+    for (int i = 0; i < COUNT; ++i) ASSERT_TRUE(session.host->receive() == message) << i;
+    EXPECT_EQ(session.host->receive(), ENDED);
+}
+
+TEST(Server, DropsClientsThatMisbehave) {
+    const auto server = start();
+    Session session(*server);
+
+    Client no_web_socket(*server);
+    asio::write(no_web_socket.socket(), asio::buffer(std::string("\x16\x03\x01 hello\r\n\r\n")));
+    no_web_socket.await_end();
+    EXPECT_EQ(Client(*server, "ONLINE 1" + std::string(MAX_LINE_SIZE, ' ')).receive(), ENDED);
+    Client malformed(*server, "HELLO");
+    EXPECT_EQ(malformed.receive(), "ERR malformed");
+    EXPECT_EQ(malformed.receive(), ENDED);
+    Client impatient(*server, "CONNECT 123456789");
+    impatient.send("bytes for nobody");
+    EXPECT_EQ(impatient.receive(), ENDED);
+
+    session.viewer->send("still here");
+    EXPECT_EQ(session.host->receive(), "still here");
+
+    const auto viewer = std::async(std::launch::async, [&] {
+        session.viewer->send(std::string(MAX_MESSAGE_SIZE + 1, 'x'));
+        EXPECT_EQ(session.viewer->receive(), ENDED);
+    });
+    EXPECT_EQ(session.host->receive(), ENDED);
+}
+
+TEST(Server, DropsAClientThatSendsNoRequest) {
+    Limits limits = PATIENT;
+    limits.request_wait = 50ms;
+    const auto server = start(limits);
+    Client(*server).await_end();
+}
+
+TEST(Server, TakesASilentPcOffline) {
+    Limits limits = PATIENT;
+    limits.silence = 2s;
+    const auto server = start(limits);
+    Client silent(*server, REGISTER);
+    EXPECT_EQ(silent.receive(), "OK");
+    silent.await_end();
+    while (Client(*server, "ONLINE 123456789").receive() != "ONLINE 0") std::this_thread::yield();
+}
+
+TEST(Server, RemembersAcrossARestart) {
+    const std::filesystem::path folder = fmt::format("{}server-{}", testing::TempDir(), random_number<uint64_t>());
+    std::filesystem::create_directory(folder);
+    const ScopeExit remove_folder([&] { std::filesystem::remove_all(folder); });
+
+    for (const std::string number : {"1", "2"}) {
+        const auto server = start(PATIENT, folder / "data.db");
+        if (number == "2") {
+            EXPECT_EQ(Client(*server, "REGISTER 123456789 " + std::string(64, 'b')).receive(), "ERR id-taken");
+            EXPECT_EQ(Client(*server, "WAKE 123456789").receive(), "WAKE ERR no-helper");
+        }
+        Client pc(*server, REGISTER + " mac=001A2B3C4D5E");
+        EXPECT_EQ(pc.receive(), "OK");
+        EXPECT_EQ(Client(*server, "HELP 123456789 Ann - printer -").receive(), "HELP OK " + number);
+    }
+}
+
+TEST(Server, SaysWhyItCannotStart) {
+    const auto running = start();
+    const std::pair<Options, std::string_view> cases[] = {
+        {{.address = "localhost", .data_file = ":memory:"}, "\"localhost\" is not an IP address"},
+        {{.address = "127.0.0.1", .port = running->port(), .data_file = ":memory:"}, "could not listen on 127.0.0.1:"},
+        {{.address = "127.0.0.1", .udp_port = running->udp_port(), .data_file = ":memory:"}, "could not listen on UDP"},
+        {{.address = "127.0.0.1", .data_file = "/no/such/folder/data.db"}, "could not open /no/such/folder/data.db"},
+        {{.certificate = CertificateFiles{"/dev/null", "/dev/null"}}, "could not load the certificate /dev/null"},
+    };
+    for (const auto& [options, message] : cases) {
+        const auto server = Server::start(options);
+        ASSERT_FALSE(server) << message;
+        EXPECT_TRUE(server.error().message().starts_with(message)) << server.error().message();
+    }
+}
+
+}  // namespace
+}  // namespace tulm::server
