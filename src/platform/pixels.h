@@ -11,6 +11,8 @@ namespace tulm::platform {
 
 /// Four bytes a pixel in the order B, G, R, A; rows from the top, `stride` bytes apart.
 struct BgraView {
+    static constexpr size_t PIXEL_SIZE = 4;
+
     const uint8_t* data = nullptr;
     Size size;
     size_t stride = 0;
