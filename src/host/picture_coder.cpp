@@ -23,9 +23,11 @@ struct VideoQuality {
 
 // Both by `QualityLevel`.
 constexpr std::array<TileQuality, 3> TILE_QUALITY{{{40, true}, {55, true}, {75, false}}};
-constexpr std::array<VideoQuality, 3> VIDEO_QUALITY{{{1'500'000, true, 55}, {4'000'000, false, 70}, {8'000'000, false, 85}}};
+constexpr std::array<VideoQuality, 3> VIDEO_QUALITY{
+    {{1'500'000, true, 55}, {4'000'000, false, 70}, {8'000'000, false, 85}}};
 
-/// A change and the pictures after it. They let the encoder sharpen the screen, and push it through a decoder that lags.
+/// A change and the pictures after it. They let the encoder sharpen the screen, and push it through a decoder that
+/// lags.
 constexpr int PICTURES_PER_CHANGE = 12;
 
 }  // namespace
@@ -72,7 +74,8 @@ Result<CodedPicture> PictureCoder::encode_previous(QualityLevel level, bool key_
     const Size size{previous_.width & ~1, previous_.height & ~1};
     if (!encoder_ || encoder_size_ != size) {
         const VideoQuality& quality = VIDEO_QUALITY[std::to_underlying(level)];
-        const platform::H264Settings wanted{.size = size, .bitrate = quality.bitrate, .quality = quality.encoder_quality};
+        const platform::H264Settings wanted{
+            .size = size, .bitrate = quality.bitrate, .quality = quality.encoder_quality};
         encoder_ = platform::open_h264_encoder(wanted).value_or(nullptr);
         encoder_size_ = size;
         key_frame = true;

@@ -153,7 +153,8 @@ void store_eight_pixels(const uint8_t* luma, const uint8_t* chroma, uint8_t* pix
     const Vector uv = _mm_sub_epi16(load_widened(chroma), _mm_set1_epi16(128));
     const auto channel = [&](int16_t u, int16_t v) {
         const Vector tint = weigh(uv, u, v);
-        return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(even, tint), 8), _mm_srai_epi32(_mm_add_epi32(odd, tint), 8));
+        return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(even, tint), 8),
+                               _mm_srai_epi32(_mm_add_epi32(odd, tint), 8));
     };
     const Vector red_blue = _mm_packus_epi16(channel(0, 409), channel(516, 0));
     const Vector green_alpha = _mm_packus_epi16(channel(-100, -208), _mm_set1_epi16(255));
@@ -167,7 +168,8 @@ void store_eight_pixels(const uint8_t* luma, const uint8_t* chroma, uint8_t* pix
 
 void row_to_rgba(const uint8_t* luma, const uint8_t* chroma, int width, uint8_t* pixels) {
     int x = 0;
-    for (; x + VECTOR_COLUMNS <= width; x += VECTOR_COLUMNS) store_eight_pixels(luma + x, chroma + x, pixels + x * PIXEL_SIZE);
+    for (; x + VECTOR_COLUMNS <= width; x += VECTOR_COLUMNS)
+        store_eight_pixels(luma + x, chroma + x, pixels + x * PIXEL_SIZE);
     // The last column of an odd width has no pair of its own.
     const int last_pair = (width & ~1) - 2;
     for (; x < width; ++x) store_pixel(luma[x], chroma + std::min(x & ~1, last_pair), pixels + x * PIXEL_SIZE);
@@ -182,7 +184,8 @@ void nv12_to_rgba_band(const platform::Nv12Picture& picture, RgbaFrame& frame, i
 }
 
 bool can_fill(const platform::Nv12Picture& picture, Size size) {
-    if (size.width < 2 || std::cmp_greater(size.width, picture.stride) || size.height > picture.size.height) return false;
+    if (size.width < 2 || std::cmp_greater(size.width, picture.stride) || size.height > picture.size.height)
+        return false;
     const size_t rows = static_cast<size_t>(picture.size.height) + (size.height + 1) / 2;
     return rows <= picture.bytes.size() / picture.stride;
 }

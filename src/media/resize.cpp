@@ -29,10 +29,10 @@ Result<RgbaFrame> resize_picture(const RgbaView& picture, Size size) {
     if (is_empty(picture.size) || is_empty(size)) return fail("an empty picture cannot be resized");
     RgbaFrame resized;
     resized.reshape(size);
-    const int done = stbir_resize_uint8_generic(picture.data, picture.size.width, picture.size.height,
-                                                static_cast<int>(picture.stride), resized.pixels.data(), size.width,
-                                                size.height, 0, PIXEL_SIZE, STBIR_ALPHA_CHANNEL_NONE, 0,
-                                                STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
+    const int done = stbir_resize_uint8_generic(
+        picture.data, picture.size.width, picture.size.height, static_cast<int>(picture.stride), resized.pixels.data(),
+        size.width, size.height, 0, PIXEL_SIZE, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
+        STBIR_COLORSPACE_LINEAR, nullptr);
     if (!done) return fail("could not resize the picture");
     return resized;
 }

@@ -26,7 +26,8 @@ public:
         }
         TRY(transform_.write_input(nv12));
         Bytes coded, sample;
-        while (TRY(transform_.read_transform_output(sample)) == TransformOutput::Sample) ByteWriter(coded).bytes(sample);
+        while (TRY(transform_.read_transform_output(sample)) == TransformOutput::Sample)
+            ByteWriter(coded).bytes(sample);
         return coded;
     }
 
@@ -107,7 +108,8 @@ Result<std::unique_ptr<H264Encoder>> open_h264_encoder(const H264Settings& setti
 }
 
 Result<std::unique_ptr<H264Decoder>> open_h264_decoder() {
-    auto decoder = std::make_unique<SystemDecoder>(TRY(MediaTransform::create(win::H264_DECODER_CLASS, VIDEO_FRAME_RATE)));
+    auto decoder =
+        std::make_unique<SystemDecoder>(TRY(MediaTransform::create(win::H264_DECODER_CLASS, VIDEO_FRAME_RATE)));
     TRY(decoder->start());
     return decoder;
 }

@@ -111,7 +111,8 @@ Result<> MediaTransform::write_input(ByteView bytes) {
 Result<TransformOutput> MediaTransform::read_transform_output(Bytes& bytes) {
     MFT_OUTPUT_STREAM_INFO info{};
     TRY(check_hresult(transform_->GetOutputStreamInfo(0, &info)));
-    const bool provides_samples = info.dwFlags & (MFT_OUTPUT_STREAM_PROVIDES_SAMPLES | MFT_OUTPUT_STREAM_CAN_PROVIDE_SAMPLES);
+    const bool provides_samples =
+        info.dwFlags & (MFT_OUTPUT_STREAM_PROVIDES_SAMPLES | MFT_OUTPUT_STREAM_CAN_PROVIDE_SAMPLES);
     ComPtr<IMFSample> sample;
     if (!provides_samples) sample = TRY(output_.make_media_sample({}, std::max(info.cbSize, MIN_OUTPUT_SIZE)));
 

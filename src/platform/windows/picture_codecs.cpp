@@ -28,10 +28,11 @@ Result<ComPtr<IWICBitmapFrameDecode>> first_frame(IWICImagingFactory& factory, B
     if (content.empty() || content.size() > MAXDWORD) return fail(ErrorKind::InvalidData, "not a picture");
     ComPtr<IWICStream> stream;
     TRY(check_hresult(factory.CreateStream(stream.GetAddressOf())));
-    TRY(check_hresult(stream->InitializeFromMemory(const_cast<BYTE*>(content.data()), static_cast<DWORD>(content.size()))));
-    ComPtr<IWICBitmapDecoder> decoder;
     TRY(check_hresult(
-        factory.CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.GetAddressOf())));
+        stream->InitializeFromMemory(const_cast<BYTE*>(content.data()), static_cast<DWORD>(content.size()))));
+    ComPtr<IWICBitmapDecoder> decoder;
+    TRY(check_hresult(factory.CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                                      decoder.GetAddressOf())));
     ComPtr<IWICBitmapFrameDecode> frame;
     TRY(check_hresult(decoder->GetFrame(0, frame.GetAddressOf())));
     return frame;

@@ -44,7 +44,8 @@ Result<Rect> monitor_position_and_size(MonitorHandle monitor) {
     const MONITORINFOEXW info = TRY(monitor_info(monitor));
     DEVMODEW mode{};
     mode.dmSize = sizeof(mode);
-    if (!EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode)) return fail("could not read the display mode");
+    if (!EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode))
+        return fail("could not read the display mode");
     return Rect{mode.dmPosition.x, mode.dmPosition.y, static_cast<int>(mode.dmPelsWidth),
                 static_cast<int>(mode.dmPelsHeight)};
 }
