@@ -12,11 +12,13 @@ constexpr Duration UNAVAILABLE_RETRY = 200ms;
 
 }  // namespace
 
-CaptureRounds::CaptureRounds(platform::MonitorHandle first_monitor, bool viewer_v2, CaptureSettings& settings)
+CaptureRounds::CaptureRounds(platform::MonitorHandle first_monitor, bool viewer_v2, CaptureSettings& settings,
+                             bool for_machine)
     : viewer_v2_(viewer_v2),
       settings_(settings),
       applied_quality_(settings.quality),
-      source_(first_monitor),
+      desktop_(for_machine),
+      source_(first_monitor, for_machine),
       coder_(settings) {
     settings_.shared_rect.store(source_.area());
 }

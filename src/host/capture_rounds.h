@@ -22,7 +22,8 @@ struct CaptureRound {
 
 class CaptureRounds {
 public:
-    CaptureRounds(platform::MonitorHandle first_monitor, bool viewer_v2, CaptureSettings& settings);
+    CaptureRounds(platform::MonitorHandle first_monitor, bool viewer_v2, CaptureSettings& settings,
+                  bool for_machine = machine_mode());
 
     /// A round that was due at `start` and really begins at `now`. It may wait for the screen until its period is over.
     [[nodiscard]] Result<CaptureRound> run_round(Instant start, Instant now);

@@ -1,7 +1,5 @@
 #include "host/input_desktop.h"
 
-#include "core/data_folder.h"
-
 namespace tulm {
 namespace {
 
@@ -12,7 +10,7 @@ constexpr Duration CHECK_INTERVAL = 300ms;
 void InputDesktopFollower::follow_input_desktop(Instant now) {
     if (last_check_ && now - *last_check_ <= CHECK_INTERVAL) return;
     last_check_ = now;
-    if (machine_mode()) desktop_.switch_to_input_desktop();
+    if (for_machine_) desktop_.switch_to_input_desktop();
 }
 
 }  // namespace tulm

@@ -18,8 +18,8 @@ platform::BgraSink into(RgbaFrame& frame) {
 
 }  // namespace
 
-ScreenSource::ScreenSource(platform::MonitorHandle first_monitor)
-    : monitor_(first_monitor), duplication_allowed_(!env_is_set("OSKATULM_NO_DXGI")) {
+ScreenSource::ScreenSource(platform::MonitorHandle first_monitor, bool for_machine)
+    : for_machine_(for_machine), monitor_(first_monitor), duplication_allowed_(!env_is_set("OSKATULM_NO_DXGI")) {
     look_up_area();
 }
 
@@ -73,7 +73,7 @@ void ScreenSource::keep_up_duplication(Instant now) {
 Result<Grabbed> ScreenSource::copy_monitor(RgbaFrame& frame) {
     const Result<> copied = gdi_.capture_monitor_gdi(monitor_, into(frame));
     if (copied) return Grabbed::Copy;
-    if (!machine_mode()) return fail(copied.error().wrapped("screen capture failed"));
+    if (!for_machine_) return fail(copied.error().wrapped("screen capture failed"));
 
     // Usually the desktop is being switched. But a handle that a change of monitors made stale would fail for ever.
     monitor_ = monitor_by_index(selection_).value_or(monitor_);

@@ -24,7 +24,8 @@ enum class Grabbed {
 
 class ScreenSource {
 public:
-    explicit ScreenSource(platform::MonitorHandle first_monitor);
+    /// For the machine, a monitor that cannot be copied is waited for; otherwise that is an error.
+    ScreenSource(platform::MonitorHandle first_monitor, bool for_machine);
 
     /// Takes a monitor's index or `ALL_SCREENS`. False if the monitors cannot be listed: the last monitor stays, but
     /// all screens count as chosen all the same.
@@ -48,6 +49,7 @@ private:
     Result<Grabbed> copy_monitor(RgbaFrame& frame);
     Grabbed copy_all_screens(RgbaFrame& frame);
 
+    bool for_machine_;
     uint8_t selection_ = 0;
     platform::MonitorHandle monitor_;
     Rect area_{0, 0, 1, 1};
