@@ -50,8 +50,9 @@ def test_a_pc_shows_takes_input_and_records_its_tools(lab):
     script = base64.b64encode("echo مرحبا".encode("utf-16-le")).decode()
     powershell = r"C:\Windows\System32\WindowsPowerShell\v1.0\powershell.exe"
     assert pc.run("-EncodedCommand", script, exe=powershell).lines == ["echo مرحبا"]
-    pc.run("two words", "x", exe=r"C:\Windows\explorer.exe")
-    assert [call.arguments for call in pc.tool_calls("explorer")] == [["two words", "x"]]
+    for tool in ("explorer", "System32/icacls", "System32/netsh", "System32/shutdown", "System32/taskkill"):
+        pc.run("two words", "x", exe=pc.drive_c / f"Windows/{tool}.exe")
+        assert [call.arguments for call in pc.tool_calls(Path(tool).name)] == [["two words", "x"]]
     assert pc.exit_code_of("/c", "exit 1000", exe="cmd")[0] == 1000
 
 

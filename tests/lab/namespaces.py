@@ -53,7 +53,8 @@ class Machine(Holder):
     def enter(self, folder):
         """What to put before a command to run it here."""
         return [*self.enter_network(), f"--mount={self.namespace('mnt')}", f"--uts={self.namespace('uts')}",
-                f"--pid={self.namespace('pid_for_children')}", f"--wdns={folder}"]
+                f"--pid={self.namespace('pid_for_children')}", f"--root=/proc/{self._process.pid}/root",
+                f"--wdns={folder}"]
 
     def enter_network(self):
         return [*self._janitor.enter, f"--net={self.namespace('net')}"]

@@ -87,6 +87,8 @@ class Node:
         return found
 
     def close(self):
+        for process in self.started:
+            process.resume_launcher()
         self.machine.close()
         for process in self.started:
             process.close_input()

@@ -24,28 +24,31 @@ class ToolCall:
 
 
 class Pc:
-    def __init__(self, lab, node, size=(1280, 720), dpi=96, sound=False, fonts=False, exe=EXE, env=None, display=None):
+    def __init__(self, lab, node, size=(1280, 720), dpi=96, sound=False, fonts=False, exe=EXE, env=None, display=None,
+                 user=prefix.USER):
         """`fonts` puts free fonts under the names of Windows' own. `env` reaches every program, services included.
         `display` shows the PC's windows on an existing X display. `exe` is the build to put on it, or None.
+        Wine sets APPDATA and the other folders' variables itself, whatever `env` says; they follow the name `user`.
         """
         self.node = node
         self.name = node.name
         self.address = node.address
         self.prefix = node.folder / "prefix"
         self.drive_c = self.prefix / "drive_c"
-        self.home = self.drive_c / "users" / prefix.USER
+        self.home = self.drive_c / "users" / user
         self.data_folder = self.home / "AppData/Roaming/OSKATULM"
         self.machine_data_folder = self.drive_c / "ProgramData/OSKATULM"
         self.exe = self.drive_c / "Apps/OSKATULM.exe"
 
         prefix.create(lab, self.prefix)
+        prefix.rename_user(self.prefix, user)
         prefix.set_dpi(self.prefix, dpi)
         if fonts:
             prefix.install_fonts(self.prefix)
         self.exe.parent.mkdir()
         if exe:
             shutil.copy(exe, self.exe)
-        node.environment |= prefix.ENVIRONMENT | (env or {})
+        node.environment |= prefix.ENVIRONMENT | {"USER": user} | (env or {})
         node.environment |= {"WINEPREFIX": str(self.prefix), "TMPDIR": str(node.folder), "PULSE_SERVER": "unix:/none"}
         self.screen = Screen(node, size, display)
         self.sound = Sound(node) if sound else None
@@ -82,7 +85,7 @@ class Pc:
     def processes(self, exe_name, *arguments):
         """The Linux process IDs of a Windows program, whoever started it: `processes("OSKATULM.exe", "--agent")`."""
         return [pid for pid, words in self.node.command_lines().items()
-                if PureWindowsPath(words[0]).name.lower() == exe_name.lower() and set(arguments) <= set(words[1:])]
+                if _stem(words[0]) == _stem(exe_name) and set(arguments) <= set(words[1:])]
 
     def kill(self, exe_name, *arguments):
         pids = self.processes(exe_name, *arguments)
@@ -116,3 +119,7 @@ class Pc:
     def restart(self):
         self.shut_down()
         self.boot()
+
+
+def _stem(program):
+    return PureWindowsPath(program).stem.lower()

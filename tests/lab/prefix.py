@@ -25,11 +25,15 @@ ENVIRONMENT = {
     "LP_NUM_THREADS": "2",
 }
 
-# A crash prints its backtrace instead of opening a dialog, and the user's folders do not lead to a Linux home.
+# A crash prints its backtrace instead of opening a dialog, Wine's own tools give way to the stand-ins, and the
+# user's folders do not lead to a Linux home.
 TEMPLATE_SCRIPT = rf"""
     {WINE} wineboot --init
     {WINE} winecfg -v win10
     {WINE} reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    for tool in icacls netsh shutdown taskkill powershell; do
+        {WINE} reg add 'HKCU\Software\Wine\DllOverrides' /v $tool.exe /d native /f
+    done
     {WINESERVER} --wait
     cd "$WINEPREFIX"
     find drive_c/users -type l -exec sh -c 'rm "$1" && mkdir "$1"' replace {{}} ';'
@@ -64,6 +68,14 @@ def create(lab, prefix):
 def install_fonts(prefix):
     for name, font in FREE_FONTS.items():
         shutil.copy(Path("/usr/share/fonts/truetype") / font, prefix / "drive_c/windows/Fonts" / name)
+
+
+def rename_user(prefix, name):
+    users = prefix / "drive_c/users"
+    (users / USER).rename(users / name)
+    escaped = "".join(letter if letter.isascii() else f"\\x{ord(letter):04x}" for letter in name)
+    registry = prefix / "user.reg"
+    registry.write_text(registry.read_text().replace(rf"users\\{USER}", rf"users\\{escaped}"))
 
 
 def set_dpi(prefix, dpi):

@@ -99,6 +99,12 @@ class Process:
         with contextlib.suppress(ProcessLookupError):
             if pid := self.pid:
                 os.kill(pid, number)
+        if number != signal.SIGSTOP:
+            self.resume_launcher()
+
+    def resume_launcher(self):
+        """nsenter stops itself when its program is stopped, and would then never notice the program's end."""
+        self._launcher.send_signal(signal.SIGCONT)
 
     def kill(self):
         """Ends the program as a crash would. Its children go on."""
