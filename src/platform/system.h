@@ -11,9 +11,8 @@
 
 namespace tulm::platform {
 
-/// The first call of every process, before it has a window: per-monitor DPI awareness, and no DLLs from the
-/// program's own or the current folder.
-void prepare_process();
+/// Makes the process aware of each monitor's own scale. It must have no window yet.
+void become_dpi_aware();
 /// Ends the process at once, without running destructors under threads that are still at work.
 [[noreturn]] void exit_process(int code);
 

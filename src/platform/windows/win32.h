@@ -37,6 +37,8 @@ using LocalMemory = std::unique_ptr<T, FreeWith<LocalFree>>;
 
 /// The time left, rounded up, as the wait functions take it.
 [[nodiscard]] DWORD wait_milliseconds(Instant deadline);
+/// A process's exit code, or `ErrorKind::TimedOut` if it still runs at the deadline.
+Result<int> wait_for_exit(const Handle& process, Instant deadline);
 
 /// Reading and writing a file or pipe that was opened without `FILE_FLAG_OVERLAPPED`. The end reads as 0 bytes.
 [[nodiscard]] Result<size_t> read_handle(HANDLE handle, ByteSpan buffer);

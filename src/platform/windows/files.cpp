@@ -1,0 +1,121 @@
+#include "platform/files.h"
+
+#include <thread>
+
+#include "platform/windows/win32.h"
+
+namespace tulm::platform {
+
+using namespace win;
+
+namespace {
+
+uint64_t combine(DWORD high, DWORD low) {
+    return uint64_t{high} << 32 | low;
+}
+
+Result<> remove_contents(const Path& folder) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE first = FindFirstFileW((folder / L"*").c_str(), &entry);
+    if (first == INVALID_HANDLE_VALUE) return os_error();
+    const std::unique_ptr<void, FreeWith<FindClose>> search(first);
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name != L"." && name != L"..") TRY(remove_folder(folder / name));
+    } while (FindNextFileW(search.get(), &entry));
+    return {};
+}
+
+}  // namespace
+
+struct File::State {
+    Handle handle;
+};
+
+File::File(std::unique_ptr<State> state) : state_(std::move(state)) {}
+File::File(File&&) noexcept = default;
+File& File::operator=(File&&) noexcept = default;
+File::~File() = default;
+
+Result<File> File::open(const Path& path, Mode mode) {
+    const DWORD access = mode == Mode::Read ? GENERIC_READ : GENERIC_WRITE;
+    const DWORD disposition = mode == Mode::Read ? OPEN_EXISTING : mode == Mode::Create ? CREATE_ALWAYS : CREATE_NEW;
+    // A link that already has the name must count as taken, not be followed.
+    const DWORD flags = mode == Mode::CreateNew ? FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+    auto handle = own_handle(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, disposition, flags, nullptr));
+    // Windows answers "access denied" when the name is a folder's.
+    if (!handle && mode == Mode::CreateNew && path_exists(path)) return os_error(ERROR_FILE_EXISTS);
+    return File(std::make_unique<State>(TRY(std::move(handle))));
+}
+
+Result<size_t> File::read_some(ByteSpan buffer) {
+    return read_handle(state_->handle.get(), buffer);
+}
+
+Result<> File::write_all(ByteView bytes) {
+    return write_handle(state_->handle.get(), bytes);
+}
+
+Result<> File::seek(uint64_t offset) {
+    const LARGE_INTEGER position{.QuadPart = static_cast<LONGLONG>(offset)};
+    return check(SetFilePointerEx(state_->handle.get(), position, nullptr, FILE_BEGIN));
+}
+
+Result<uint64_t> File::size() const {
+    LARGE_INTEGER size;
+    TRY(check(GetFileSizeEx(state_->handle.get(), &size)));
+    return size.QuadPart;
+}
+
+Result<> File::sync() {
+    return check(FlushFileBuffers(state_->handle.get()));
+}
+
+Result<> rename_file(const Path& from, const Path& to, IfTaken if_taken) {
+    // A reader or a virus scanner that has either file open holds the rename up, but only for a moment.
+    const Instant deadline = Clock::now() + 500ms;
+    while (!MoveFileExW(from.c_str(), to.c_str(), if_taken == IfTaken::Replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        const DWORD error = GetLastError();
+        const bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+        if (!busy || Clock::now() >= deadline) return os_error(error);
+        std::this_thread::sleep_for(20ms);
+    }
+    return {};
+}
+
+Result<> remove_file(const Path& path) {
+    return check(DeleteFileW(path.c_str()));
+}
+
+Result<> create_folders(const Path& path) {
+    const auto is_folder = [&] { return file_info(path).value_or(FileInfo{}).is_folder; };
+    if (path.empty() || is_folder()) return {};
+    if (path.has_relative_path()) TRY(create_folders(path.parent_path()));
+    const auto created = check(CreateDirectoryW(path.c_str(), nullptr));
+    return is_folder() ? Result<>{} : created;
+}
+
+Result<> remove_folder(const Path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return os_error();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return remove_file(path);
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) TRY(remove_contents(path));
+    return check(RemoveDirectoryW(path.c_str()));
+}
+
+bool path_exists(const Path& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+Result<FileInfo> file_info(const Path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    TRY(check(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)));
+    return FileInfo{
+        .is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+        .size = combine(data.nFileSizeHigh, data.nFileSizeLow),
+        .modified = combine(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime),
+    };
+}
+
+}  // namespace tulm::platform

@@ -1,0 +1,131 @@
+#include "fakes/files.h"
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/guarded.h"
+#include "fakes/posix.h"
+#include "platform/files.h"
+
+namespace tulm::fakes {
+namespace {
+
+Guarded<FileFault::Rule> fault_rule;
+
+Result<> allow(FileOperation operation, const Path& path) {
+    const auto fails = fault_rule.lock();
+    if (*fails && (*fails)(operation, path)) return errno_error(operation == FileOperation::Write ? ENOSPC : EIO);
+    return {};
+}
+
+Result<> check(const std::error_code& error) {
+    if (error) return errno_error(error.value());
+    return {};
+}
+
+}  // namespace
+
+FileFault::FileFault(Rule fails) {
+    fault_rule.store(std::move(fails));
+}
+
+FileFault::FileFault(FileOperation operation, const std::string& name)
+    : FileFault([=](FileOperation tried, const Path& path) {
+          return tried == operation && path.filename().native().starts_with(name);
+      }) {}
+
+FileFault::~FileFault() {
+    fault_rule.store({});
+}
+
+}  // namespace tulm::fakes
+
+namespace tulm::platform {
+
+using namespace fakes;
+
+struct File::State {
+    Descriptor descriptor;
+    Path path;
+};
+
+File::File(std::unique_ptr<State> state) : state_(std::move(state)) {}
+File::File(File&&) noexcept = default;
+File& File::operator=(File&&) noexcept = default;
+File::~File() = default;
+
+Result<File> File::open(const Path& path, Mode mode) {
+    TRY(allow(FileOperation::Open, path));
+    const int flags = mode == Mode::Read ? O_RDONLY : O_WRONLY | O_CREAT | (mode == Mode::Create ? O_TRUNC : O_EXCL);
+    auto descriptor = TRY(own_descriptor(::open(path.c_str(), flags | O_CLOEXEC, 0600)));
+    if (TRY(file_info(path)).is_folder) return errno_error(EACCES);
+    return File(std::make_unique<State>(std::move(descriptor), path));
+}
+
+Result<size_t> File::read_some(ByteSpan buffer) {
+    TRY(allow(FileOperation::Read, state_->path));
+    return state_->descriptor.read_some(buffer);
+}
+
+Result<> File::write_all(ByteView bytes) {
+    TRY(allow(FileOperation::Write, state_->path));
+    return state_->descriptor.write_all(bytes);
+}
+
+Result<> File::seek(uint64_t offset) {
+    return check(lseek(state_->descriptor.get(), static_cast<off_t>(offset), SEEK_SET));
+}
+
+Result<uint64_t> File::size() const {
+    struct stat status{};
+    TRY(check(fstat(state_->descriptor.get(), &status)));
+    return status.st_size;
+}
+
+Result<> File::sync() {
+    return {};  // No test outlives a power cut.
+}
+
+Result<> rename_file(const Path& from, const Path& to, IfTaken if_taken) {
+    TRY(allow(FileOperation::RenameTo, to));
+    const unsigned flags = if_taken == IfTaken::Fail ? RENAME_NOREPLACE : 0;
+    return check(renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags));
+}
+
+Result<> remove_file(const Path& path) {
+    TRY(allow(FileOperation::Remove, path));
+    return check(unlink(path.c_str()));
+}
+
+Result<> create_folders(const Path& path) {
+    std::error_code error;
+    if (!path.empty()) std::filesystem::create_directories(path, error);
+    return check(error);
+}
+
+Result<> remove_folder(const Path& path) {
+    TRY(allow(FileOperation::Remove, path));
+    std::error_code error;
+    if (std::filesystem::remove_all(path, error) == 0) return errno_error(ENOENT);
+    return check(error);
+}
+
+bool path_exists(const Path& path) {
+    struct stat status{};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+Result<FileInfo> file_info(const Path& path) {
+    struct stat status{};
+    TRY(check(stat(path.c_str(), &status)));
+    return FileInfo{
+        .is_folder = S_ISDIR(status.st_mode),
+        .size = static_cast<uint64_t>(status.st_size),
+        .modified = static_cast<uint64_t>(status.st_mtim.tv_sec * std::nano::den + status.st_mtim.tv_nsec),
+    };
+}
+
+}  // namespace tulm::platform

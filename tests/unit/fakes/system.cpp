@@ -1,0 +1,127 @@
+#include "fakes/system.h"
+
+#include <unistd.h>
+
+#include "platform/autostart.h"
+#include "platform/console.h"
+
+namespace tulm::fakes {
+
+Guarded<System>& system() {
+    static auto* const state = new Guarded<System>;
+    return *state;
+}
+
+}  // namespace tulm::fakes
+
+namespace tulm::platform {
+namespace {
+
+Locked<fakes::System> state() {
+    return fakes::system().lock();
+}
+
+/// A protected secret is this mark, the account that may read it, and the secret's bytes inverted.
+constexpr uint8_t SECRET_MARK = 0xD9;
+constexpr uint8_t ANY_ACCOUNT = 0;
+
+Bytes inverted(ByteView bytes) {
+    Bytes result = to_bytes(bytes);
+    for (uint8_t& byte : result) byte = static_cast<uint8_t>(~byte);
+    return result;
+}
+
+}  // namespace
+
+void become_dpi_aware() {}
+
+void exit_process(int code) {
+    _exit(code);
+}
+
+std::vector<std::string> arguments() {
+    return state()->arguments;
+}
+
+Result<Path> program_path() {
+    return state()->program_path;
+}
+
+uint32_t process_id() {
+    return static_cast<uint32_t>(getpid());
+}
+
+std::optional<std::string> env_var(std::string_view name) {
+    const auto system = state();
+    const auto found = system->environment.find(name);
+    if (found == system->environment.end()) return std::nullopt;
+    return found->second;
+}
+
+void set_env_var(std::string_view name, std::string_view value) {
+    state()->environment[std::string(name)] = value;
+}
+
+void remove_env_var(std::string_view name) {
+    state()->environment.erase(std::string(name));
+}
+
+Path windows_folder() {
+    return state()->windows_folder;
+}
+
+Path temp_folder() {
+    return state()->temp_folder;
+}
+
+LocalTime local_time() {
+    return state()->local_time;
+}
+
+void error_box(std::string_view /*caption*/, std::string_view text, ReadingOrder order) {
+    state()->error_boxes.push_back({std::string(text), order});
+}
+
+void attach_parent_console() {
+    state()->console_attached = true;
+}
+
+void write_output(std::string_view text) {
+    state()->output += text;
+}
+
+void write_error(std::string_view text) {
+    state()->error_output += text;
+}
+
+bool has_run_value(std::string_view name) {
+    return state()->run_values.contains(name);
+}
+
+bool set_run_value(std::string_view name, std::string_view command_line) {
+    state()->run_values[std::string(name)] = command_line;
+    return true;
+}
+
+bool remove_run_value(std::string_view name) {
+    return state()->run_values.erase(std::string(name)) > 0;
+}
+
+std::optional<Bytes> protect_secret(ByteView secret, SecretScope scope) {
+    const auto system = state();
+    if (!system->can_protect_secrets) return std::nullopt;
+    Bytes blob;
+    ByteWriter(blob).u8(SECRET_MARK).u8(scope == SecretScope::User ? system->account : ANY_ACCOUNT);
+    ByteWriter(blob).bytes(inverted(secret));
+    return blob;
+}
+
+std::optional<Bytes> unprotect_secret(ByteView blob) {
+    ByteReader input(blob);
+    const bool marked = input.u8() == SECRET_MARK;
+    const uint8_t account = input.u8();
+    if (!marked || input.overrun() || (account != ANY_ACCOUNT && account != state()->account)) return std::nullopt;
+    return inverted(input.rest());
+}
+
+}  // namespace tulm::platform
