@@ -38,13 +38,12 @@ struct MessageType {
 
 /// In the order of `SessionMessage`'s alternatives.
 constexpr std::array<MessageType, std::variant_size_v<SessionMessage>> MESSAGE_TYPES{{
-    {1, "Hello"},          {2, "HelloOk"},      {3, "Declined"},   {11, "Tiles"},
-    {12, "Ack"},           {20, "MouseMove"},   {21, "MouseButton"}, {22, "Wheel"},
-    {23, "Key"},           {30, "Clipboard"},   {31, "FileStart"}, {32, "FileData"},
-    {33, "FileEnd"},       {34, "Chat"},        {35, "Control"},   {36, "Monitors"},
-    {37, "SelectMonitor"}, {40, "Draw"},        {41, "RunScript"}, {42, "ScriptOutput"},
-    {44, "Annot"},         {43, "ScriptInput"}, {38, "Quality"},   {39, "Video"},
-    {45, "Perms"},         {46, "Voice"},       {47, "Wallpaper"},
+    {1, "Hello"},      {2, "HelloOk"},        {3, "Declined"}, {11, "Tiles"},     {12, "Ack"},
+    {20, "MouseMove"}, {21, "MouseButton"},   {22, "Wheel"},   {23, "Key"},       {30, "Clipboard"},
+    {31, "FileStart"}, {32, "FileData"},      {33, "FileEnd"}, {34, "Chat"},      {35, "Control"},
+    {36, "Monitors"},  {37, "SelectMonitor"}, {40, "Draw"},    {41, "RunScript"}, {42, "ScriptOutput"},
+    {44, "Annot"},     {43, "ScriptInput"},   {38, "Quality"}, {39, "Video"},     {45, "Perms"},
+    {46, "Voice"},     {47, "Wallpaper"},
 }};
 
 // clang-format off
@@ -175,8 +174,10 @@ public:
 private:
     template <Number T>
     static std::string text(T number) {
-        if constexpr (std::is_enum_v<T>) return std::to_string(std::to_underlying(number));
-        else return std::to_string(number);
+        if constexpr (std::is_enum_v<T>)
+            return std::to_string(std::to_underlying(number));
+        else
+            return std::to_string(number);
     }
     static std::string text(bool flag) { return flag ? "true" : "false"; }
     static std::string text(ExactFlag<const bool> flag) { return text(flag.value); }

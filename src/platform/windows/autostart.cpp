@@ -17,7 +17,8 @@ bool has_run_value(std::string_view name) {
 bool set_run_value(std::string_view name, std::string_view command_line) {
     const std::wstring data = widen(command_line);
     const auto size = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
-    return RegSetKeyValueW(HKEY_CURRENT_USER, RUN_KEY, widen(name).c_str(), REG_SZ, data.c_str(), size) == ERROR_SUCCESS;
+    return RegSetKeyValueW(HKEY_CURRENT_USER, RUN_KEY, widen(name).c_str(), REG_SZ, data.c_str(), size) ==
+           ERROR_SUCCESS;
 }
 
 bool remove_run_value(std::string_view name) {

@@ -17,7 +17,8 @@ struct IgnoringCase {
 }  // namespace
 
 std::string quote_argument(std::string_view argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(argument);
+    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
+        return std::string(argument);
     // Backslashes are special only before a quote, the closing one included: there they are doubled.
     std::string quoted = "\"";
     size_t backslashes = 0;

@@ -22,7 +22,8 @@ struct Stream {
 
 Result<Handle> inheritable_copy(HANDLE handle) {
     HANDLE copy = nullptr;
-    TRY(check(DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)));
+    TRY(check(
+        DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)));
     return Handle(copy);
 }
 
@@ -41,8 +42,8 @@ Result<Stream> open_stream(Stdio stdio, DWORD which) {
     if (const HANDLE own = GetStdHandle(which); stdio == Stdio::Inherited && GetFileType(own) != FILE_TYPE_UNKNOWN) {
         return Stream{TRY(inheritable_copy(own))};
     }
-    const auto null = TRY(own_handle(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)));
+    const auto null = TRY(own_handle(CreateFileW(
+        L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)));
     return Stream{TRY(inheritable_copy(null.get()))};
 }
 
@@ -103,7 +104,8 @@ ChildPipe::~ChildPipe() = default;
 
 size_t ChildPipe::read_some(ByteSpan buffer) {
     // A child's write of no bytes completes a read without meaning the end.
-    for (DWORD size = 0; ReadFile(state_->handle.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &size, nullptr);) {
+    for (DWORD size = 0;
+         ReadFile(state_->handle.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &size, nullptr);) {
         if (size > 0) return size;
     }
     return 0;
@@ -139,8 +141,8 @@ Result<Child> Child::start(const Command& command) {
     }
 
     // Suspended, so that it is in the job before it can start a process of its own.
-    const auto started = TRY(create_process(command, {input.theirs.get(), output.theirs.get(), error.theirs.get()},
-                                            CREATE_SUSPENDED));
+    const auto started =
+        TRY(create_process(command, {input.theirs.get(), output.theirs.get(), error.theirs.get()}, CREATE_SUSPENDED));
     state->process.reset(started.hProcess);
     const Handle thread(started.hThread);
     if (state->job) AssignProcessToJobObject(state->job.get(), started.hProcess);

@@ -42,7 +42,8 @@ Result<AddressList> look_up(std::string_view host, uint16_t port, int flags) {
 
 std::optional<Endpoint> to_endpoint(const sockaddr* address, size_t size) {
     std::array<wchar_t, NI_MAXHOST> host;
-    if (GetNameInfoW(address, static_cast<socklen_t>(size), host.data(), host.size(), nullptr, 0, NI_NUMERICHOST) != 0) {
+    if (GetNameInfoW(address, static_cast<socklen_t>(size), host.data(), host.size(), nullptr, 0, NI_NUMERICHOST) !=
+        0) {
         return std::nullopt;
     }
     // The port has the same place in both address families.
@@ -69,7 +70,7 @@ Result<> wait_until_connected(SOCKET socket, Instant deadline) {
     fd_set connected{1, {socket}};
     fd_set failed{1, {socket}};
     const DWORD wait = wait_milliseconds(deadline);
-    const timeval timeout{static_cast<long>(wait / 1000), static_cast<long>(wait % 1000 * 1000)};
+    timeval timeout{static_cast<long>(wait / 1000), static_cast<long>(wait % 1000 * 1000)};
     const int ready = select(0, nullptr, &connected, &failed, deadline == NEVER ? nullptr : &timeout);
     TRY(check_socket(ready));
     if (ready == 0) return socket_error(WSAETIMEDOUT);
@@ -117,7 +118,8 @@ struct TcpStream::State {
         if (started == SOCKET_ERROR) {
             if (WSAGetLastError() != WSA_IO_PENDING) return socket_error();
             const std::array events{operation.hEvent, shut_down_event.get()};
-            const DWORD woken = WaitForMultipleObjects(events.size(), events.data(), FALSE, wait_milliseconds(deadline));
+            const DWORD woken =
+                WaitForMultipleObjects(events.size(), events.data(), FALSE, wait_milliseconds(deadline));
             timed_out = woken == WAIT_TIMEOUT;
             if (woken != WAIT_OBJECT_0) CancelIoEx(reinterpret_cast<HANDLE>(socket), &operation);
         }

@@ -46,7 +46,8 @@ std::vector<std::string> arguments() {
 
 Result<Path> program_path() {
     // Remembered, since an update renames the running file and puts its successor in this place.
-    static const auto path = read_wide([](wchar_t* text, DWORD size) { return GetModuleFileNameW(nullptr, text, size); });
+    static const auto path =
+        read_wide([](wchar_t* text, DWORD size) { return GetModuleFileNameW(nullptr, text, size); });
     return Path(TRY(path));
 }
 

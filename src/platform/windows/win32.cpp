@@ -29,9 +29,9 @@ ErrorKind kind_of(DWORD code) {
 
 std::string system_text(DWORD code) {
     std::array<wchar_t, 512> text;
-    const DWORD size = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                          FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                                      nullptr, code, 0, text.data(), text.size(), nullptr);
+    const DWORD size =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                       nullptr, code, 0, text.data(), text.size(), nullptr);
     return size == 0 ? "system error" : std::string(trim(narrow({text.data(), size})));
 }
 
@@ -91,8 +91,8 @@ Result<size_t> read_handle(HANDLE handle, ByteSpan buffer) {
 Result<> write_handle(HANDLE handle, ByteView bytes) {
     while (!bytes.empty()) {
         DWORD size = 0;
-        TRY(check(WriteFile(handle, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), MAX_TRANSFER)), &size,
-                            nullptr)));
+        TRY(check(
+            WriteFile(handle, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), MAX_TRANSFER)), &size, nullptr)));
         bytes = bytes.subspan(size);
     }
     return {};

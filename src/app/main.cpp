@@ -1,0 +1,8 @@
+#include "app/dispatch.h"
+#include "platform/system.h"
+
+int main() {
+    using namespace tulm;
+    platform::become_dpi_aware();
+    platform::exit_process(main_dispatch(platform::arguments()));
+}
