@@ -1,0 +1,39 @@
+// The rate of the encrypted channel over loopback, which the other transfer benchmarks are measured against.
+#pragma once
+
+#include <thread>
+#include <utility>
+
+#include "bench/figures.h"
+#include "core/secure.h"
+
+namespace tulm::bench {
+
+inline constexpr size_t CHUNK_SIZE = 256 * 1024;
+inline constexpr size_t CHUNKS = 2048;
+
+/// MB/s, at best, of some work that moves `CHUNKS` chunks.
+double rate_of(std::invocable auto&& work) {
+    return CHUNKS * CHUNK_SIZE / best_seconds_of(3, work) / 1e6;
+}
+
+inline std::pair<platform::TcpStream, platform::TcpStream> loopback_pair() {
+    const auto listener = platform::TcpListener::bind({"127.0.0.1", 0}).value();
+    auto near = platform::TcpStream::connect({"127.0.0.1", listener.port()}).value();
+    return {std::move(near), listener.accept().value()};
+}
+
+/// MB/s of `FileData` messages from one end of a connection to the other.
+inline double channel_rate(const std::pair<platform::TcpStream, platform::TcpStream>& ends = loopback_pair()) {
+    const SharedSender sender = share_sender(SecureWriter(ends.first, {}, ChannelRole::Viewer));
+    SecureReader reader(ends.second, {}, ChannelRole::Host);
+    const SessionMessage chunk = FileData{1, Bytes(CHUNK_SIZE, 0x5A)};
+    return rate_of([&] {
+        const std::jthread sending([&] {
+            for (size_t i = 0; i < CHUNKS; ++i) send_message(sender, chunk);
+        });
+        for (size_t i = 0; i < CHUNKS; ++i) DoNotOptimize(reader.read_message().value());
+    });
+}
+
+}  // namespace tulm::bench
