@@ -1,5 +1,7 @@
 """A lab of Windows PCs on networks that lead nowhere, for tests, demos and benchmarks. See docs/developing.md."""
 
+from .certificates import Authority
+from .internet import Nat
 from .lab import Lab
 from .network import Lan, Node
 from .pc import Pc
@@ -9,5 +11,5 @@ from .scripted_viewer import ConsoleHost, ScriptedViewer
 from .variants import build_variant
 from .waiting import wait_until
 
-__all__ = ["ConsoleHost", "Lab", "Lan", "Node", "Pc", "Process", "ScriptedViewer", "build_variant", "difference",
-           "is_near", "wait_until"]
+__all__ = ["Authority", "ConsoleHost", "Lab", "Lan", "Nat", "Node", "Pc", "Process", "ScriptedViewer", "build_variant",
+           "difference", "is_near", "wait_until"]

@@ -1,5 +1,6 @@
 """The lab: owns the PCs, nodes and LANs, and removes every trace of them at the end."""
 
+import functools
 import itertools
 import shutil
 import tempfile
@@ -7,6 +8,7 @@ import threading
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
+from .internet import PUBLIC_SUBNET, SERVER_ADDRESS, Nat, Router, Server
 from .namespaces import Janitor
 from .network import Lan, Node
 from .pc import Pc
@@ -25,6 +27,7 @@ class Lab:
         self.janitor = Janitor(self.folder)
         self._nodes = []
         self._pcs = []
+        self._pc_environment = {}
         self._numbers = itertools.count(1)
         self._lan = None
         self._lan_lock = threading.Lock()
@@ -35,6 +38,22 @@ class Lab:
         with self._lan_lock:
             self._lan = self._lan or self.new_lan(DEFAULT_SUBNET)
             return self._lan
+
+    @functools.cached_property
+    def internet(self):
+        """The network of public addresses."""
+        return self.new_lan(PUBLIC_SUBNET)
+
+    def server(self, certificate=None):
+        """Starts the server on the internet and gives `lan` a router. The PCs made after this use the server."""
+        server = Server(self.node("server", self.internet, SERVER_ADDRESS), certificate)
+        Router(self.lan, self.internet)
+        self._pc_environment["OSKATULM_SERVER"] = server.url
+        return server
+
+    def router(self, nat=Nat.ORDINARY):
+        """Another home on the internet: `lab.pc(lan=lab.router().lan)`."""
+        return Router(self.new_lan(f"192.168.{100 + next(self._numbers)}.0/24"), self.internet, nat)
 
     def new_lan(self, subnet, dead_end=True):
         return Lan(self.node(f"switch{next(self._numbers)}"), subnet, dead_end)
@@ -48,7 +67,9 @@ class Lab:
 
     def pc(self, name=None, lan=None, address=None, **options):
         """A running PC. The options are those of `Pc`."""
-        pc = Pc(self, self.node(name or f"pc{next(self._numbers)}", lan or self.lan, address), **options)
+        node = self.node(name or f"pc{next(self._numbers)}", lan or self.lan, address)
+        node.environment |= self._pc_environment
+        pc = Pc(self, node, **options)
         self._pcs.append(pc)
         return pc
 

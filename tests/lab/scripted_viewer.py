@@ -26,6 +26,11 @@ class ConsoleHost:
         self.id = self.process.wait_for_line(r"ID +: ([\d ]+)")[1].replace(" ", "")
         self.password = self.process.wait_for_line(r"Password : (\d+)")[1]
 
+    def wait_until_online(self, count=1):
+        """Waits for the `count`th registration with the lab's server."""
+        self.process.wait_for_line("^Online: ", count)
+        return self
+
     def viewer(self, password=None, **options):
         return ScriptedViewer(self.pc.node.connect(self.pc.address, self.port), password or self.password, **options)
 
