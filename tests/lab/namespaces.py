@@ -45,7 +45,7 @@ class Machine(Holder):
         self._janitor = janitor
         super().__init__([*janitor.enter, "unshare", "--net", "--uts", "--pid", "--fork", "--mount-proc"],
                          arguments=[name, hosts_file], before="""
-            echo "$1" >/proc/sys/kernel/hostname
+            hostname "$1"
             mount --bind "$2" /etc/hosts
             [ ! -e /etc/resolv.conf ] || mount --bind /dev/null /etc/resolv.conf
             ip link set lo up""")
