@@ -1,5 +1,5 @@
 // What the sessions, the server registration, the home window and the service pipe of one hosting process share.
-// Each field has its own lock, and nobody holds two of them at once.
+// Each field has its own lock, and only a handshake holds two of them at once.
 #pragma once
 
 #include <atomic>
@@ -38,6 +38,9 @@ struct HostState {
     Guarded<std::string> temp_password;
     Guarded<std::optional<std::string>> permanent_password;
     std::atomic<bool> ask_first = false;
+    /// Wrong passwords since the last right one. Its lock is held for the whole of a handshake and of the delay after a
+    /// wrong password, so that guessing on many connections is no faster than on one.
+    Guarded<uint32_t> failed_handshakes;
 
     /// Registered with the server.
     std::atomic<bool> online = false;

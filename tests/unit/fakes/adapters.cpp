@@ -3,7 +3,7 @@
 namespace tulm::platform {
 
 std::vector<NetworkAdapter> network_adapters() {
-    return fake::adapters.load();
+    return fakes::adapters.load();
 }
 
 }  // namespace tulm::platform

@@ -4,8 +4,8 @@
 #include "base/guarded.h"
 #include "platform/adapters.h"
 
-namespace tulm::fake {
+namespace tulm::fakes {
 
 inline Guarded<std::vector<platform::NetworkAdapter>> adapters;
 
-}  // namespace tulm::fake
+}  // namespace tulm::fakes

@@ -1,0 +1,19 @@
+// What the commands that act as a viewer without a window have in common.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "base/error.h"
+#include "core/secure.h"
+#include "media/canvas.h"
+
+namespace tulm {
+
+/// None once the deadline has passed, whether the host is silent or never stops sending.
+[[nodiscard]] Result<std::optional<SessionMessage>> read_before(SecureReader& reader, Instant deadline);
+
+/// In the format that the file's extension names. Fails if no picture has arrived.
+[[nodiscard]] Result<> save_screenshot(const FrameCanvas& canvas, std::string_view file);
+
+}  // namespace tulm

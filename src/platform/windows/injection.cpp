@@ -1,0 +1,57 @@
+#include "platform/injection.h"
+
+#include <utility>
+
+#include "platform/windows/win32.h"
+
+namespace tulm::platform {
+namespace {
+
+void send_mouse_input(const MOUSEINPUT& mouse) {
+    INPUT input{.type = INPUT_MOUSE};
+    input.mi = mouse;
+    SendInput(1, &input, sizeof input);
+}
+
+DWORD button_flag(PointerButton button, bool down) {
+    switch (button) {
+        case PointerButton::Left: return down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+        case PointerButton::Right: return down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
+        case PointerButton::Middle: return down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
+    }
+    std::unreachable();
+}
+
+}  // namespace
+
+Rect virtual_screen() {
+    return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+void send_pointer_move(Point absolute) {
+    constexpr DWORD FLAGS = MOUSEEVENTF_MOVE | MOUSEEVENTF_VIRTUALDESK | MOUSEEVENTF_ABSOLUTE;
+    send_mouse_input({.dx = absolute.x, .dy = absolute.y, .dwFlags = FLAGS});
+}
+
+void send_pointer_button(PointerButton button, bool down) {
+    send_mouse_input({.dwFlags = button_flag(button, down)});
+}
+
+void send_wheel(int delta) {
+    send_mouse_input({.mouseData = static_cast<DWORD>(delta), .dwFlags = MOUSEEVENTF_WHEEL});
+}
+
+void send_key(uint16_t virtual_key, bool down, bool extended) {
+    INPUT input{.type = INPUT_KEYBOARD};
+    input.ki = {.wVk = virtual_key, .wScan = static_cast<WORD>(MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC))};
+    if (!down) input.ki.dwFlags |= KEYEVENTF_KEYUP;
+    if (extended) input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    SendInput(1, &input, sizeof input);
+}
+
+void lock_workstation() {
+    LockWorkStation();
+}
+
+}  // namespace tulm::platform

@@ -1,0 +1,33 @@
+#include "viewer/connect.h"
+
+#include "base/text.h"
+#include "core/handshake.h"
+#include "core/identity.h"
+#include "net/reach.h"
+
+namespace tulm {
+
+Result<ViewerSession> connect_viewer_session(std::string_view target, std::string_view password) {
+    ReachResult reached = TRY(reach_pc(target));
+    ViewerHandshake handshake = TRY(viewer_handshake(reached.stream, password, own_device_name()));
+    return ViewerSession{
+        .channel = std::move(handshake.channel),
+        .fingerprint = std::move(handshake.fingerprint),
+        .extras = handshake.extras,
+        .socket = std::move(reached.stream),
+        .direct = reached.direct,
+    };
+}
+
+std::string own_device_name() {
+    const auto identity = load_identity();
+    return identity ? format_device_id(identity->id) : "?";
+}
+
+Result<> check_script_length(std::string_view script) {
+    const size_t length = char_count(script);
+    if (length <= MAX_SCRIPT_CHARS) return {};
+    return fail("the command is too long ({} characters; the limit is {})", length, MAX_SCRIPT_CHARS);
+}
+
+}  // namespace tulm

@@ -1,0 +1,15 @@
+// Notes the input that the product injects, instead of acting on it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/guarded.h"
+#include "platform/injection.h"
+
+namespace tulm::fakes {
+
+/// Lines such as "move 0 65535", "left down", "wheel -120", "key 65 down", "extended key 163 up" and "lock".
+[[nodiscard]] Guarded<std::vector<std::string>>& injected();
+
+}  // namespace tulm::fakes
