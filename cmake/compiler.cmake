@@ -5,7 +5,8 @@ set(TULM_SANITIZERS "" CACHE STRING "The value of -fsanitize; an optimised build
 set(CMAKE_CXX_STANDARD 23)
 set(CMAKE_CXX_EXTENSIONS ON)  # TRY is a statement expression
 
-add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Werror;-Wall;-Wextra;-Wvla;-Wimplicit-fallthrough;-Woverloaded-virtual>")
+set(warnings -Werror -Wall -Wextra -Wvla -Wimplicit-fallthrough -Woverloaded-virtual)
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${warnings}>")
 add_compile_options(-Wno-missing-field-initializers -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 reports these inside correct uses of the standard library.
@@ -34,5 +35,6 @@ endif()
 # With paths taken relative to the checkout, all checkouts share their compiled files.
 find_program(CCACHE ccache)
 if(CCACHE)
-    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 ${CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER
+        env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 ${CCACHE})
 endif()

@@ -22,7 +22,8 @@ function(generate_settings folder)
         file(WRITE ${overrides} "")
     endif()
     set(here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
-    file(GLOB resources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*.ico ${PROJECT_SOURCE_DIR}/resources/*.manifest)
+    file(GLOB resources CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/resources/*.ico ${PROJECT_SOURCE_DIR}/resources/*.manifest)
     add_custom_command(
         OUTPUT ${folder}/build_settings.cpp ${folder}/resources.rc
         COMMAND ${CMAKE_COMMAND} -DSETTINGS_FILE=${SETTINGS_FILE} -DFOLDER=${folder} -P ${here}/write_settings.cmake

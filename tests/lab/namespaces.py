@@ -35,7 +35,7 @@ class Janitor(Holder):
         # After a kill, the PCs may go on writing for a moment.
         super().__init__([] if is_root else ["unshare", "--map-root-user"], arguments=[folder],
                          after='for attempt in {1..20}; do rm -rf "$1" 2>/dev/null && break; sleep 0.5; done')
-        self.enter = ["nsenter"] if is_root else ["nsenter", f"--user={self.namespace('user')}", "--preserve-credentials"]
+        self.enter = ["nsenter", *([] if is_root else [f"--user={self.namespace('user')}", "--preserve-credentials"])]
 
 
 class Machine(Holder):

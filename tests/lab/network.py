@@ -119,9 +119,11 @@ class Lan:
         address = address or str(self.subnet[next(self._host_numbers)])
         interface, port = f"eth{len(node.macs)}", f"port{next(self._port_numbers)}"
         mac = "00:16:3e:" + secrets.token_bytes(3).hex(":")
-        self.switch.ip(f"link add {port} type veth peer {interface} address {mac} netns {node.machine.namespace('net')}",
+        network = node.machine.namespace("net")
+        self.switch.ip(f"link add {port} type veth peer {interface} address {mac} netns {network}",
                        f"link set {port} master lan up")
-        node.ip(f"address add {address}/{self.subnet.prefixlen} broadcast + dev {interface}", f"link set {interface} up")
+        node.ip(f"address add {address}/{self.subnet.prefixlen} broadcast + dev {interface}",
+                f"link set {interface} up")
         if default_route and address != self.gateway:
             node.ip(f"route replace default via {self.gateway}")
         node.addresses.append(address)

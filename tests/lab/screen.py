@@ -67,9 +67,9 @@ class Screen(Surface):
             node.environment["XAUTHORITY"] = os.environ.get("XAUTHORITY", str(Path.home() / ".Xauthority"))
 
     def _start(self):
-        self._node.start("Xvfb", VIRTUAL_DISPLAY, "-screen", 0, "{}x{}x24".format(*self.size), "-fbdir", self._node.folder,
-                         "-nolisten", "unix", "-nolock", "-noreset", "-nocursor", "-r", "-displayfd", 1
-                         ).wait_for_line(r"^\d+$")
+        self._node.start("Xvfb", VIRTUAL_DISPLAY, "-screen", 0, "{}x{}x24".format(*self.size),
+                         "-fbdir", self._node.folder, "-nolisten", "unix", "-nolock", "-noreset", "-nocursor", "-r",
+                         "-displayfd", 1).wait_for_line(r"^\d+$")
         self._node.start("openbox", "--sm-disable", "--config-file", Path(__file__).with_name("openbox.xml"),
                          "--startup", "echo ready").wait_for_line("^ready$")
 

@@ -19,7 +19,8 @@ def run(arguments):
     if arguments.preset:
         cmake.build(arguments.preset, *arguments.targets)
         return 0
-    for program in programs():
+    programs()
+    for program in (EXE, SERVER):
         say(f"{program.relative_to(ROOT)} is ready")
     return 0
 
@@ -27,10 +28,7 @@ def run(arguments):
 def programs():
     libraries.provide("windows", "linux")
     cmake.build("windows", "OSKATULM")
-    if not (ROOT / "server" / "main.cpp").exists():
-        return [EXE]
     cmake.build("linux-release", "oskatulm-server")
-    return [EXE, SERVER]
 
 
 def for_the_lab():

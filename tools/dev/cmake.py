@@ -27,9 +27,10 @@ def build_while_locked(preset, *targets):
     title = f"Building {' '.join(targets) or 'everything'} ({preset})"
     say(title)
     log = LOGS / f"build-{preset}.log"
-    with log.open("w") as file, subprocess.Popen(["ninja", "-C", folder, "-k", "4", *targets], text=True, errors="replace",
-                                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                                 env=os.environ | {"NINJA_STATUS": "[%f/%t] "}) as ninja:
+    ninja = subprocess.Popen(["ninja", "-C", folder, "-k", "4", *targets], text=True, errors="replace",
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             env=os.environ | {"NINJA_STATUS": "[%f/%t] "})
+    with ninja, log.open("w") as file:
         for line in ninja.stdout:
             file.write(line)
             _show(line)

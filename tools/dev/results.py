@@ -29,5 +29,7 @@ class Tally:
             self.failures.append(f"{title}: ended with exit code {exit_code}")
 
     def __str__(self):
-        counts = f"{self.passed} passed, {len(self.failures)} failed" + (f", {self.skipped} skipped" * bool(self.skipped))
+        counts = f"{self.passed} passed, {len(self.failures)} failed"
+        if self.skipped:
+            counts += f", {self.skipped} skipped"
         return "\n".join([*(f"FAILED {name}" for name in self.failures), counts])

@@ -52,7 +52,8 @@ def _download(source, home):
 
 def _versions(source):
     """The listed versions that are new enough, those of the oldest suite first."""
-    rows = [line.split("|") for line in output_of("apt-cache", "-c", APT_CONFIG, "madison", source.package).splitlines()]
+    table = output_of("apt-cache", "-c", APT_CONFIG, "madison", source.package)
+    rows = [line.split("|") for line in table.splitlines()]
     listed = [(version.strip(), origin) for name, version, origin in rows if name.strip() == source.package]
     in_order = [version for suite in SUITES for version, origin in listed if f" {suite}/" in origin]
     return [version for version in dict.fromkeys(in_order) if _at_least(version, source.minimum)]
