@@ -42,6 +42,10 @@ struct SessionFeed {
         ++changes;
     }
 
+    void show_progress(std::string name, uint64_t done, uint64_t size) {
+        receiving = {std::move(name), static_cast<float>(done) / static_cast<float>(size == 0 ? 1 : size)};
+    }
+
     void add_failure(const std::string& text) { add_own_line("✗ " + text); }
 };
 

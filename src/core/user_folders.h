@@ -13,7 +13,8 @@ namespace tulm {
 [[nodiscard]] platform::Account interactive_account();
 
 /// None unless it exists and is a folder.
-[[nodiscard]] std::optional<Path> known_folder_path(platform::KnownFolder folder);
+[[nodiscard]] std::optional<Path> known_folder_path(platform::KnownFolder folder,
+                                                    platform::Account account = interactive_account());
 /// Where received files go. A destination that this PC lacks gives the default folder, which may not exist yet.
 [[nodiscard]] Path destination_folder(Destination destination);
 

@@ -1,0 +1,109 @@
+#include "core/file_receiver.h"
+
+#include <utility>
+
+#include "base/text.h"
+#include "core/file_names.h"
+#include "core/secure.h"
+#include "core/user_folders.h"
+
+namespace tulm {
+namespace {
+
+using platform::File;
+
+/// No file system of Windows takes a longer name.
+constexpr size_t MAX_FILE_NAME_CHARS = 255;
+constexpr int MAX_FILE_NUMBER = 999;
+
+struct NewFile {
+    Path path;
+    File file;
+};
+
+/// Never overwrites: a name that is taken gets a number.
+Result<NewFile> create_new_file(const Path& folder, const std::string& name) {
+    if (char_count(name) > MAX_FILE_NAME_CHARS) return fail("the name is too long");
+    TRY(platform::create_folders(folder));
+    for (int number = 0;; ++number) {
+        Path path = folder / to_path(number == 0 ? name : numbered_file_name(name, number));
+        auto file = File::open(path, File::Mode::CreateNew);
+        if (file) return NewFile{std::move(path), std::move(*file)};
+        // Not only `AlreadyExists` means taken: a folder of that name gives `PermissionDenied`.
+        if (number == MAX_FILE_NUMBER) return fail(file.error());
+    }
+}
+
+}  // namespace
+
+FileReceiver::~FileReceiver() {
+    while (!open_files_.empty()) give_up(open_files_.begin(), Error("connection closed"));
+}
+
+bool FileReceiver::handle_file_message(const SessionMessage& message) {
+    if (const auto* opening = std::get_if<FileStart>(&message)) {
+        start(*opening);
+    } else if (const auto* chunk = std::get_if<FileData>(&message)) {
+        append(*chunk);
+    } else if (const auto* end = std::get_if<FileEnd>(&message)) {
+        finish(*end);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void FileReceiver::start(const FileStart& message) {
+    const auto [destination, name] = parse_wire_file_name(message.name);
+    if (open_files_.size() >= MAX_OPEN_TRANSFERS) return report_failure(name, Error("too many files at once"));
+    if (const auto replaced = open_files_.find(message.id); replaced != open_files_.end()) {
+        give_up(replaced, Error("the sender started another file in its place"));
+    }
+
+    const Path folder = destination_folder(folder_ == Folder::SendersChoice ? destination : Destination::Default);
+    auto created = context(create_new_file(folder, name), "could not save the file");
+    if (!created) return report_failure(name, created.error());
+    open_files_.emplace(message.id, IncomingFile{std::move(created->path), std::move(created->file), message.size});
+}
+
+void FileReceiver::append(const FileData& message) {
+    const auto entry = open_files_.find(message.id);
+    if (entry == open_files_.end()) return;
+
+    IncomingFile& incoming = entry->second;
+    const auto written = context(incoming.file.write_all(message.data), "could not save the file");
+    if (!written) return give_up(entry, written.error());
+    incoming.written += message.data.size();
+    feed_->lock()->show_progress(display_file_name(incoming.path), incoming.written, incoming.size);
+}
+
+void FileReceiver::finish(const FileEnd& message) {
+    const auto entry = open_files_.find(message.id);
+    if (entry == open_files_.end()) return;
+
+    const IncomingFile& incoming = entry->second;
+    // More than announced is fine: the file grew while it was read.
+    if (incoming.written < incoming.size) {
+        return give_up(entry, Error(fmt::format("only {} of {} bytes arrived", incoming.written, incoming.size)));
+    }
+    Path path = incoming.path;
+    open_files_.erase(entry);
+
+    const auto feed = feed_->lock();
+    feed->receiving.reset();
+    feed->events.push_back(std::move(path));
+}
+
+void FileReceiver::give_up(OpenFiles::iterator entry, const Error& reason) {
+    const std::string name = display_file_name(entry->second.path);
+    open_files_.erase(entry);
+    report_failure(name, reason);
+}
+
+void FileReceiver::report_failure(std::string_view name, const Error& reason) {
+    const auto feed = feed_->lock();
+    feed->receiving.reset();
+    feed->add_failure(fmt::format("{}: {}", first_chars(name, MAX_FILE_NAME_CHARS), reason));
+}
+
+}  // namespace tulm
