@@ -9,10 +9,15 @@
 namespace tulm {
 
 void spawn_detached(std::move_only_function<void()> body) {
+    if (!try_spawn_detached(std::move(body))) fatal("failed to spawn thread");
+}
+
+bool try_spawn_detached(std::move_only_function<void()> body) {
     try {
         std::thread(std::move(body)).detach();
+        return true;
     } catch (const std::system_error&) {
-        fatal("failed to spawn thread");
+        return false;
     }
 }
 

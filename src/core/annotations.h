@@ -67,6 +67,19 @@ using AnnotOp = std::variant<AnnotPut, AnnotRemove, AnnotClear>;
 /// None for an invalid payload. Colour, width and text are brought within their limits.
 [[nodiscard]] std::optional<AnnotOp> decode_annot_op(ByteView payload);
 
+/// The `kind` of a `Draw` message: plain pen strokes, for peers that know no annotations.
+namespace draw_kind {
+inline constexpr uint8_t START = 0;
+/// So does every kind below `START_COLOURED` that is not named here.
+inline constexpr uint8_t ADD_POINT = 1;
+inline constexpr uint8_t CLEAR = 2;
+inline constexpr uint8_t UNDO = 3;
+inline constexpr uint8_t FADE_ON = 4;
+inline constexpr uint8_t FADE_OFF = 5;
+/// Plus the index of one of the palette's first four colours.
+inline constexpr uint8_t START_COLOURED = 10;
+}  // namespace draw_kind
+
 /// The sizes that go with a stroke width, as fractions of the shared picture's height.
 struct AnnotSizes {
     float line_height = 0;
