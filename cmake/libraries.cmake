@@ -48,6 +48,7 @@ if(WIN32)
     find_plain_library(openh264 HEADER wels/codec_api.h LIBRARY openh264)
     set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32 bcrypt)
     target_link_libraries(lib::boost INTERFACE ws2_32 mswsock bcrypt)
+    target_compile_definitions(lib::boost INTERFACE BOOST_SYSTEM_USE_UTF8)  # for the texts of errors
 else()
     find_package(SQLite3 REQUIRED)
     find_package(benchmark REQUIRED)

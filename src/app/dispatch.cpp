@@ -5,6 +5,7 @@
 
 #include "app/roles.h"
 #include "core/error_box.h"
+#include "net/requests.h"
 #include "platform/console.h"
 
 namespace tulm {
@@ -46,6 +47,14 @@ int install_failed_box(const Error& error) {
     return EXIT_FAILED;
 }
 
+/// For the roles that connect to another PC: what they sent last must leave the process before it ends.
+template <Role role>
+Result<int> to_the_last_byte(Arguments arguments) {
+    Result<int> outcome = role(arguments);
+    wait_for_closing_sessions();
+    return outcome;
+}
+
 enum class Console { None, Parents };
 
 struct Command {
@@ -62,10 +71,10 @@ constexpr Command NO_COMMAND{"", 0, Console::None, roles::home, print_error_and_
 constexpr std::array COMMANDS{
     Command{"--minimized", 0, Console::None, roles::home_minimized, print_error_and_show_box},
     Command{"host", 0, Console::Parents, roles::host, print_error},
-    Command{"connect", 1, Console::None, roles::connect, print_error_and_show_box},
-    Command{"probe", 2, Console::Parents, roles::probe, print_error},
-    Command{"selftest", 3, Console::Parents, roles::selftest, print_error_and_show_box},
-    Command{"run", 1, Console::Parents, roles::run, exit_with_run_error},
+    Command{"connect", 1, Console::None, to_the_last_byte<roles::connect>, print_error_and_show_box},
+    Command{"probe", 2, Console::Parents, to_the_last_byte<roles::probe>, print_error},
+    Command{"selftest", 3, Console::Parents, to_the_last_byte<roles::selftest>, print_error_and_show_box},
+    Command{"run", 1, Console::Parents, to_the_last_byte<roles::run>, exit_with_run_error},
     Command{"wake", 1, Console::Parents, roles::wake, print_error},
     Command{"update", 0, Console::Parents, roles::update, print_error_and_show_box},
     Command{"--update", 0, Console::None, roles::update_quietly, exit_with_error},

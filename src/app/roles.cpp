@@ -2,6 +2,7 @@
 
 #include "base/build_settings.h"
 #include "core/data_folder.h"
+#include "net/requests.h"
 #include "platform/console.h"
 #include "platform/system.h"
 
@@ -51,8 +52,14 @@ Result<int> run(Arguments) {
     return fail("not available in this build");
 }
 
-Result<int> wake(Arguments) {
-    return fail("not available in this build");
+Result<int> wake(Arguments arguments) {
+    const auto id = parse_device_id(arguments[0]);
+    if (const Result<uint32_t> helpers = id ? send_wake_request(*id) : fail("not an ID")) {
+        print_line("wake-up asked through {} PC(s)", *helpers);
+    } else {
+        print_line("wake failed: {}", helpers.error());
+    }
+    return 0;
 }
 
 Result<int> version(Arguments) {

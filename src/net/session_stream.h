@@ -1,0 +1,13 @@
+// Turns a paired server connection into the stream of a session, over a direct path if there is one.
+#pragma once
+
+#include "net/relay_socket.h"
+#include "net/requests.h"
+#include "net/server_lines.h"
+
+namespace tulm {
+
+/// The path is settled here, before the session's first byte, and never changes.
+Task<Result<SessionStream>> open_session_stream(RelaySocket socket, PairingMode mode);
+
+}  // namespace tulm
