@@ -1,7 +1,6 @@
 #include "server/server.h"
 
-#include <netinet/tcp.h>
-
+#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -16,16 +15,8 @@ namespace {
 constexpr Duration EXPIRY_INTERVAL = 250ms;
 /// Accepting fails when the process is out of descriptors, and would fail again at once.
 constexpr Duration ACCEPT_PAUSE = 100ms;
-constexpr int MAX_UNSENT_BYTES = 256 * 1024;
 /// More than a probe, so that a longer datagram is not cut down to look like one.
 constexpr size_t DATAGRAM_BUFFER_SIZE = 64;
-
-/// Sends small messages at once, and keeps the system from queueing megabytes for a slow reader. It works without.
-void tune(tcp::socket& socket) {
-    ErrorCode ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
-    setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &MAX_UNSENT_BYTES, sizeof MAX_UNSENT_BYTES);
-}
 
 class RunningServer final : public Server {
 public:
@@ -88,7 +79,6 @@ private:
             if (error) {
                 co_await sleep(ACCEPT_PAUSE);
             } else if (const auto id = switchboard_.admit(network_of(from.address()), Clock::now())) {
-                tune(socket);
                 auto web_socket = make_web_socket(std::move(socket), tls_, limits_);
                 const auto connection = std::make_shared<Connection>(io_.get_executor(), std::move(web_socket));
                 connections_.emplace(*id, connection);

@@ -1,5 +1,7 @@
 #include "server/web_socket.h"
 
+#include <netinet/tcp.h>
+
 #include <type_traits>
 
 #include <boost/asio/ssl.hpp>
@@ -12,6 +14,9 @@ namespace {
 namespace beast = boost::beast;
 using TlsStream = asio::ssl::stream<tcp::socket>;
 
+/// Keeps the system from queueing megabytes for a slow reader.
+constexpr int MAX_UNSENT_BYTES = 256 * 1024;
+
 template <typename Transport>
 class BeastWebSocket final : public WebSocket {
 public:
@@ -20,6 +25,8 @@ public:
             .handshake_timeout = limits.closing_wait, .idle_timeout = limits.silence, .keep_alive_pings = true});
         stream_.read_message_max(MAX_MESSAGE_SIZE);
         stream_.auto_fragment(false);
+        tune(TCP_NODELAY, 1);
+        tune(TCP_NOTSENT_LOWAT, MAX_UNSENT_BYTES);
     }
 
     Task<bool> accept() override {
@@ -34,6 +41,8 @@ public:
     Task<std::optional<Piece>> read(ByteSpan buffer) override {
         const auto [error, size] = co_await stream_.async_read_some(asio::buffer(buffer.data(), buffer.size()), AWAIT);
         if (error) co_return std::nullopt;
+        // A client holds back a small message until its last is acknowledged, which would otherwise take 40 ms.
+        if (size < buffer.size()) tune(TCP_QUICKACK, 1);
         co_return Piece{buffer.first(size), stream_.got_text(), stream_.is_message_done()};
     }
 
@@ -51,6 +60,11 @@ public:
     void abort() override { beast::close_socket(beast::get_lowest_layer(stream_)); }
 
 private:
+    /// The connection works without these options, so a failure is of no interest.
+    void tune(int option, int value) {
+        setsockopt(beast::get_lowest_layer(stream_).native_handle(), IPPROTO_TCP, option, &value, sizeof value);
+    }
+
     static constexpr bool COMPRESSION = false;
     beast::websocket::stream<Transport, COMPRESSION> stream_;
 };
