@@ -68,6 +68,9 @@ def create(lab, prefix):
 def install_fonts(prefix):
     for name, font in FREE_FONTS.items():
         shutil.copy(Path("/usr/share/fonts/truetype") / font, prefix / "drive_c/windows/Fonts" / name)
+    # GDI finds a font by the family name inside its file. This one has Arabic as well as Latin letters.
+    with (prefix / "user.reg").open("a") as registry:
+        registry.write('\n[Software\\\\Wine\\\\Fonts\\\\Replacements]\n"Dubai"="DejaVu Sans"\n"Segoe UI"="DejaVu Sans"\n')
 
 
 def rename_user(prefix, name):
