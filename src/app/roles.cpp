@@ -1,7 +1,11 @@
 #include "app/roles.h"
 
+#include "app/probe.h"
+#include "app/run_command.h"
+#include "app/selftest.h"
 #include "base/build_settings.h"
 #include "core/data_folder.h"
+#include "host/host.h"
 #include "net/requests.h"
 #include "platform/console.h"
 #include "platform/system.h"
@@ -9,13 +13,13 @@
 namespace tulm::roles {
 namespace {
 
-[[maybe_unused]] Result<int> exit_code(const Result<>& outcome) {
+Result<int> exit_code(const Result<>& outcome) {
     TRY(outcome);
     return 0;
 }
 
 /// Removes the variable as well, so that no child process inherits the password.
-[[maybe_unused]] std::string take_password_from_environment() {
+std::string take_password_from_environment() {
     constexpr std::string_view VARIABLE = "OSKATULM_PASSWORD";
     std::string password = env_or_empty(VARIABLE);
     platform::remove_env_var(VARIABLE);
@@ -37,19 +41,20 @@ Result<int> connect(Arguments) {
 }
 
 Result<int> host(Arguments) {
-    return fail("not available in this build");
+    return exit_code(run_console_host());
 }
 
-Result<int> probe(Arguments) {
-    return fail("not available in this build");
+Result<int> probe(Arguments arguments) {
+    return exit_code(run_probe(arguments[0], arguments[1]));
 }
 
-Result<int> selftest(Arguments) {
-    return fail("not available in this build");
+Result<int> selftest(Arguments arguments) {
+    return exit_code(run_selftest(arguments[0], arguments[1], to_path(arguments[2])));
 }
 
-Result<int> run(Arguments) {
-    return fail("not available in this build");
+Result<int> run(Arguments arguments) {
+    const Shell shell = arguments.size() > 1 && arguments[1] == "cmd" ? Shell::Cmd : Shell::PowerShell;
+    return run_remote_script(arguments[0], take_password_from_environment(), env_or_empty("OSKATULM_SCRIPT"), shell);
 }
 
 Result<int> wake(Arguments arguments) {
