@@ -53,14 +53,15 @@ Task<Result<Answer>> read_answer(WebStream& stream, const WebUrl& url, size_t bo
 
     IoError error;
     co_await http::async_read_header(stream, buffer, parser, noting(error));
-    if (error) co_return read_failure(error, body_limit);
+    // The size of a body matters only if it is the one that was asked for.
+    if (error && error != http::error::body_limit) co_return read_failure(error, body_limit);
     const std::string location(response[http::field::location]);
     if (http::to_status_class(response.result_int()) == http::status_class::redirection && !location.empty()) {
         co_return follow_location(url, location);
     }
     if (response.result() != http::status::ok) co_return fail("http status: {}", response.result_int());
 
-    co_await http::async_read(stream, buffer, parser, noting(error));
+    if (!error) co_await http::async_read(stream, buffer, parser, noting(error));
     if (error) co_return read_failure(error, body_limit);
     co_return std::move(response.body());
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <memory>
-#include <utility>
+#include <string>
 
 #include <openssl/ssl.h>
 
@@ -12,10 +12,13 @@
 
 namespace tulm {
 
+using TlsContext = std::unique_ptr<SSL_CTX, FreeWith<SSL_CTX_free>>;
 using QuicTlsSession = std::unique_ptr<SSL, FreeWith<SSL_free>>;
 
+/// A server's settings, with a new key and a certificate that it has signed itself.
+[[nodiscard]] Result<TlsContext> self_signed_context(const std::string& host);
+
 [[nodiscard]] Result<QuicTlsSession> quic_client_session();
-/// Makes a new key and certificate.
 [[nodiscard]] Result<QuicTlsSession> quic_server_session();
 
 }  // namespace tulm
