@@ -14,16 +14,38 @@ uint64_t combine(DWORD high, DWORD low) {
     return uint64_t{high} << 32 | low;
 }
 
-Result<> remove_contents(const Path& folder) {
+Result<Path> real_path(const Handle& entry) {
+    constexpr DWORD LONGEST_PATH = 32768;
+    std::wstring path(LONGEST_PATH, L'\0');
+    path.resize(GetFinalPathNameByHandleW(entry.get(), path.data(), LONGEST_PATH, FILE_NAME_NORMALIZED));
+    if (path.empty()) return os_error();
+    return path;
+}
+
+Result<std::vector<Path>> names_in(const Path& folder) {
     WIN32_FIND_DATAW entry;
     const HANDLE first = FindFirstFileW((folder / L"*").c_str(), &entry);
     if (first == INVALID_HANDLE_VALUE) return os_error();
     const std::unique_ptr<void, FreeWith<FindClose>> search(first);
+    std::vector<Path> names;
     do {
-        const std::wstring_view name = entry.cFileName;
-        if (name != L"." && name != L"..") TRY(remove_folder(folder / name));
+        if (const std::wstring_view name = entry.cFileName; name != L"." && name != L"..") names.emplace_back(name);
     } while (FindNextFileW(search.get(), &entry));
-    return {};
+    return names;
+}
+
+/// An administrator may be removing a user's folder, and the user turning it into a link meanwhile. So everything is
+/// deleted through its handle, and only after that handle has been seen to lie in the folder that was opened before.
+Result<> remove_tree(const Path& path, const std::optional<Path>& expected_parent) {
+    const auto entry = TRY(open_without_following(path, DELETE | FILE_READ_ATTRIBUTES));
+    const Path found = TRY(real_path(entry));
+    if (expected_parent && found.parent_path() != *expected_parent) return os_error(ERROR_ACCESS_DENIED);
+    if (TRY(is_real_folder(entry))) {
+        const auto names = TRY(names_in(path));
+        for (const Path& name : names) TRY(remove_tree(path / name, found));
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return check(SetFileInformationByHandle(entry.get(), FileDispositionInfo, &disposition, sizeof disposition));
 }
 
 }  // namespace
@@ -97,11 +119,7 @@ Result<> create_folders(const Path& path) {
 }
 
 Result<> remove_folder(const Path& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return os_error();
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return remove_file(path);
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) TRY(remove_contents(path));
-    return check(RemoveDirectoryW(path.c_str()));
+    return remove_tree(path, std::nullopt);
 }
 
 bool path_exists(const Path& path) {

@@ -74,12 +74,6 @@ Result<PROCESS_INFORMATION> create_process(const Command& command, std::array<HA
     return process;
 }
 
-Result<> set_job_limits(const Handle& job, DWORD flags) {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = flags | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
-    return check(SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits));
-}
-
 }  // namespace
 
 Path tool_path(SystemTool tool) {

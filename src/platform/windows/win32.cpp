@@ -79,10 +79,27 @@ Result<int> wait_for_exit(const Handle& process, Instant deadline) {
     return static_cast<int>(code);
 }
 
+Result<> set_job_limits(const Handle& job, DWORD flags) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = flags | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    return check(SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits));
+}
+
+Result<Handle> open_without_following(const Path& path, DWORD rights) {
+    return own_handle(CreateFileW(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+Result<bool> is_real_folder(const Handle& entry) {
+    BY_HANDLE_FILE_INFORMATION info;
+    TRY(check(GetFileInformationByHandle(entry.get(), &info)));
+    return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == FILE_ATTRIBUTE_DIRECTORY;
+}
+
 Result<size_t> read_handle(HANDLE handle, ByteSpan buffer) {
     DWORD size = 0;
     if (!ReadFile(handle, buffer.data(), static_cast<DWORD>(std::min(buffer.size(), MAX_TRANSFER)), &size, nullptr) &&
-        GetLastError() != ERROR_BROKEN_PIPE) {
+        GetLastError() != ERROR_BROKEN_PIPE && GetLastError() != ERROR_PIPE_NOT_CONNECTED) {
         return os_error();
     }
     return size;

@@ -12,6 +12,7 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "base/path.h"
 #include "base/time.h"
 #include "base/utility.h"
 
@@ -39,6 +40,13 @@ using LocalMemory = std::unique_ptr<T, FreeWith<LocalFree>>;
 [[nodiscard]] DWORD wait_milliseconds(Instant deadline);
 /// A process's exit code, or `ErrorKind::TimedOut` if it still runs at the deadline.
 Result<int> wait_for_exit(const Handle& process, Instant deadline);
+/// Replaces a job's `JOB_OBJECT_LIMIT_` flags. A process that asks to leave the job always may.
+Result<> set_job_limits(const Handle& job, DWORD flags);
+
+/// Opens a file or folder, or a link itself rather than what it points to.
+[[nodiscard]] Result<Handle> open_without_following(const Path& path, DWORD rights);
+/// A folder, and not a link to one.
+[[nodiscard]] Result<bool> is_real_folder(const Handle& entry);
 
 /// Reading and writing a file or pipe that was opened without `FILE_FLAG_OVERLAPPED`. The end reads as 0 bytes.
 [[nodiscard]] Result<size_t> read_handle(HANDLE handle, ByteSpan buffer);

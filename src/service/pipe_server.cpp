@@ -1,0 +1,147 @@
+#include "service/pipe_server.h"
+
+#include <thread>
+
+#include "base/build_settings.h"
+#include "base/thread.h"
+#include "core/settings.h"
+#include "core/whole_file.h"
+#include "service/locations.h"
+
+namespace tulm {
+namespace {
+
+using platform::PipeConnection;
+using platform::PipeListener;
+
+constexpr size_t STATUS_CHAT_LINES = 100;
+constexpr size_t STATUS_EVENTS = 50;
+constexpr Duration RETRY_INTERVAL = 1s;
+
+Bytes setting_reply(SettingReply reply) {
+    return {std::to_underlying(reply)};
+}
+
+Bytes setting_reply(const Result<>& stored) {
+    return setting_reply(stored ? SettingReply::Accepted : SettingReply::Failed);
+}
+
+template <typename T>
+std::vector<T> last(const std::vector<T>& items, size_t count) {
+    return {items.end() - static_cast<ptrdiff_t>(std::min(count, items.size())), items.end()};
+}
+
+Bytes pipe_status_reply(const HostState& host) {
+    ServiceStatus status;
+    status.pc_id = host.pc_id;
+    status.temp_password = host.temp_password.load();
+    status.online = host.online;
+    status.viewers = host.session_count;
+    status.has_permanent_password = host.permanent_password.lock()->has_value();
+    status.ask_first = host.ask_first;
+    status.auto_update = auto_update_enabled();
+    status.version = build::VERSION;
+    status.fingerprint = host.fingerprint.load();
+    for (const auto& request : host.pending_approvals.load()) status.approvals.push_back({request->id, request->label});
+
+    const auto feed = host.feed->lock();
+    status.chat = last(feed->chat, STATUS_CHAT_LINES);
+    status.events = last(feed->events, STATUS_EVENTS);
+    status.receiving = feed->receiving;
+    return encode_status(status);
+}
+
+Bytes set_ask(HostState& host, bool ask) {
+    const auto stored = set_ask_before_accept(ask);
+    if (stored) host.ask_first = ask;
+    return setting_reply(stored);
+}
+
+/// The empty text removes the password. This operation tells of a failure by the empty reply.
+Bytes set_permanent_password(HostState& host, const std::string& text) {
+    const auto password = text.empty() ? std::nullopt : std::optional(text);
+    if ((password && !permanent_password_ok(*password)) || !save_permanent_password(password)) return {};
+    host.permanent_password.store(password);
+    return setting_reply(SettingReply::Accepted);
+}
+
+Bytes answer(HostState& host, ByteReader& input) {
+    const uint64_t id = read_pipe_number(input);
+    answer_approval(host, id, read_pipe_flag(input));
+    return {};
+}
+
+Bytes start_file(PipeServer& server, ByteReader& input) {
+    const std::string name = read_pipe_string(input);
+    const uint64_t size = read_pipe_number(input);
+    const uint32_t id = server.files.start(sessions_with_permission(*server.host, Permission::Files), size, name);
+    return pipe_fields({std::to_string(id)});
+}
+
+std::optional<Bytes> continue_file(PipeFiles& files, PipeOp op, ByteReader& input) {
+    const uint32_t id = input.u32();
+    if (input.overrun()) return std::nullopt;
+    const bool known = op == PipeOp::SendFileEnd ? files.end(id) : files.send(id, input.rest());
+    return known ? std::optional(Bytes{}) : std::nullopt;
+}
+
+Result<> serve_pipe_connection(PipeServer& server, PipeConnection& pipe) {
+    const Bytes header = TRY(read_pipe_bytes(pipe, sizeof(PipeOp) + sizeof(uint32_t)));
+    ByteReader input(header);
+    const PipeOp op{input.u8()};
+    const size_t size = input.u32();
+    if (size > MAX_PIPE_REQUEST) return {};
+
+    const Bytes payload = TRY(read_pipe_bytes(pipe, size));
+    const auto reply = handle_pipe_request(server, op, payload, [&] { return pipe.client_is_administrator(); });
+    if (!reply) return {};
+    Bytes frame;
+    append_record(frame, *reply);
+    return pipe.write_all(frame);
+}
+
+/// Tries until it succeeds: an agent that was just replaced may hold the pipe for another moment.
+auto patiently(auto attempt) {
+    for (;; std::this_thread::sleep_for(RETRY_INTERVAL)) {
+        if (auto result = attempt()) return std::move(*result);
+    }
+}
+
+[[noreturn]] void pipe_server_thread(const std::shared_ptr<PipeServer>& server) {
+    PipeListener listener = patiently([] { return PipeListener::create(PIPE_NAME); });
+    for (;;) {
+        PipeConnection pipe = patiently([&] { return listener.accept(); });
+        spawn_detached([server, pipe = std::move(pipe)]() mutable { serve_pipe_connection(*server, pipe); });
+    }
+}
+
+}  // namespace
+
+std::optional<Bytes> handle_pipe_request(PipeServer& server, PipeOp op, ByteView payload,
+                                         const std::function<bool()>& caller_is_administrator) {
+    if (needs_administrator(op) && !caller_is_administrator()) return setting_reply(SettingReply::NeedsAdministrator);
+
+    HostState& host = *server.host;
+    ByteReader input(payload);
+    switch (op) {
+        case PipeOp::Status: return pipe_status_reply(host);
+        case PipeOp::NewPassword: host.temp_password.store(new_temp_password()); return Bytes{};
+        case PipeOp::DisconnectAll: disconnect_all(host); return Bytes{};
+        case PipeOp::SetAsk: return set_ask(host, input.u8() == 1);
+        case PipeOp::SetPermanentPassword: return set_permanent_password(host, read_pipe_string(input));
+        case PipeOp::AnswerApproval: return answer(host, input);
+        case PipeOp::SendChat: send_chat_to_viewers(host, read_pipe_string(input)); return Bytes{};
+        case PipeOp::SendFileStart: return start_file(server, input);
+        case PipeOp::SendFileData:
+        case PipeOp::SendFileEnd: return continue_file(server.files, op, input);
+        case PipeOp::SetAutoUpdate: return setting_reply(set_auto_update(input.u8() == 1));
+        case PipeOp::UpdateNow: return setting_reply(write_file(update_now_path(), as_bytes("1")));
+    }
+    return std::nullopt;
+}
+
+void spawn_pipe_server(SharedHost host) {
+    spawn_detached([server = std::make_shared<PipeServer>(std::move(host))] { pipe_server_thread(server); });
+}
+
+}  // namespace tulm
