@@ -9,6 +9,10 @@
 #include "net/requests.h"
 #include "platform/console.h"
 #include "platform/system.h"
+#include "service/install.h"
+#include "service/pipe_client.h"
+#include "service/service.h"
+#include "service/update.h"
 
 namespace tulm::roles {
 namespace {
@@ -73,39 +77,49 @@ Result<int> version(Arguments) {
 }
 
 Result<int> update(Arguments) {
-    return fail("not available in this build");
+    const auto offered = TRY(check_for_update());
+    if (!offered) {
+        print_line("up to date ({})", build::VERSION);
+        return 0;
+    }
+    print_line("updating {} -> {}", build::VERSION, offered->version);
+    return fail(install_update(*offered));
 }
 
 Result<int> update_quietly(Arguments) {
-    return fail("not available in this build");
+    const auto offered = TRY(check_for_update());
+    return offered ? exit_code(download_verified_update(*offered)) : 0;
 }
 
 Result<int> service(Arguments) {
-    return fail("not available in this build");
+    use_machine_data_folder();
+    return exit_code(run_service());
 }
 
 Result<int> agent(Arguments) {
-    return fail("not available in this build");
+    use_machine_data_folder();
+    return exit_code(run_agent());
 }
 
 Result<int> install(Arguments) {
-    return fail("not available in this build");
+    return exit_code(install_service());
 }
 
-Result<int> install_for_msi(Arguments) {
-    return fail("not available in this build");
+Result<int> install_for_msi(Arguments arguments) {
+    return exit_code(msi_install(arguments));
 }
 
 Result<int> uninstall(Arguments) {
-    return fail("not available in this build");
+    return exit_code(uninstall_service());
 }
 
 Result<int> stop_service(Arguments) {
-    return fail("not available in this build");
+    remove_service();
+    return 0;
 }
 
-Result<int> apply(Arguments) {
-    return fail("not available in this build");
+Result<int> apply(Arguments arguments) {
+    return arguments.empty() ? 0 : exit_code(forward_protected_setting(to_path(arguments[0])));
 }
 
 }  // namespace tulm::roles

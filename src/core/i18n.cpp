@@ -11,7 +11,6 @@
 namespace tulm {
 namespace {
 
-constexpr std::string_view LANGUAGE_FILE = "lang.txt";
 constexpr uint16_t PRIMARY_LANGUAGE_MASK = 0x3FF;
 
 struct LanguageInfo {
@@ -60,10 +59,6 @@ std::string_view language_name(Language language) {
 
 std::optional<Language> parse_lang_code(std::string_view text) {
     return find_language(trim(text), &LanguageInfo::code);
-}
-
-Path lang_file_path() {
-    return data_dir() / LANGUAGE_FILE;
 }
 
 Language load_language() {

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/path.h"
-
 namespace tulm {
 
 enum class Language : uint8_t { Arabic, English, French, Turkish, Spanish };
@@ -38,7 +36,7 @@ std::string_view language_name(Language language);
 /// The language of a two-letter lower-case code, which may have white space around it.
 std::optional<Language> parse_lang_code(std::string_view text);
 
-Path lang_file_path();
+inline constexpr std::string_view LANGUAGE_FILE = "lang.txt";
 
 /// The language that the user chose, or else that of Windows, or else English. Read afresh on every call.
 Language load_language();

@@ -43,7 +43,8 @@ using SessionId = uint32_t;
 /// destroyed, and also when this process dies.
 class SessionProcess {
 public:
-    [[nodiscard]] static Result<SessionProcess> start(SessionId session, const Path& program, std::string_view argument);
+    [[nodiscard]] static Result<SessionProcess> start(SessionId session, const Path& program,
+                                                      std::string_view argument);
 
     SessionProcess(SessionProcess&&) noexcept;
     SessionProcess& operator=(SessionProcess&&) noexcept;

@@ -17,7 +17,8 @@ constexpr Duration ELEVATED_TIME_LIMIT = 120s;
 /// The process that the update replaced may need a moment to end.
 void delete_old_exe_thread(const Path& path, Duration retry_interval) {
     constexpr int ATTEMPTS = 20;
-    for (int attempt = 0; attempt < ATTEMPTS && !platform::remove_file(path) && platform::path_exists(path); ++attempt) {
+    for (int attempt = 0; attempt < ATTEMPTS && !platform::remove_file(path) && platform::path_exists(path);
+         ++attempt) {
         std::this_thread::sleep_for(retry_interval);
     }
 }

@@ -40,7 +40,8 @@ void copy_status(HostState& mirror, ServiceStatus& status) {
     mirror.fingerprint.store(std::move(status.fingerprint));
 
     std::vector<std::shared_ptr<ApprovalRequest>> requests;
-    for (auto& [id, label] : status.approvals) requests.push_back(std::make_shared<ApprovalRequest>(id, std::move(label)));
+    for (auto& [id, label] : status.approvals)
+        requests.push_back(std::make_shared<ApprovalRequest>(id, std::move(label)));
     mirror.pending_approvals.store(std::move(requests));
     copy_feed(*mirror.feed->lock(), status);
 }

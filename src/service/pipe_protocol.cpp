@@ -77,7 +77,8 @@ Result<Bytes> read_pipe_bytes(platform::PipeConnection& pipe, size_t size) {
 Bytes encode_status(const ServiceStatus& status) {
     Bytes reply;
     const auto write = [&](const auto&... texts) { (write_pipe_string(reply, texts), ...); };
-    write(std::to_string(status.pc_id), status.temp_password, flag_field(status.online), std::to_string(status.viewers));
+    write(std::to_string(status.pc_id), status.temp_password, flag_field(status.online),
+          std::to_string(status.viewers));
     write(flag_field(status.has_permanent_password), flag_field(status.ask_first), flag_field(status.auto_update));
     write(status.version, status.fingerprint);
 

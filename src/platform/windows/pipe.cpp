@@ -103,7 +103,8 @@ Result<PipeConnection> PipeListener::accept() {
         TRY(check(DisconnectNamedPipe(state_->waiting.get())));
     }
     auto next = TRY(create_instance(state_->name, state_->access, 0));
-    return PipeConnection(std::make_unique<PipeConnection::State>(std::exchange(state_->waiting, std::move(next)), true));
+    return PipeConnection(
+        std::make_unique<PipeConnection::State>(std::exchange(state_->waiting, std::move(next)), true));
 }
 
 }  // namespace tulm::platform

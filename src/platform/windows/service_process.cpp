@@ -97,8 +97,8 @@ Result<SessionProcess> SessionProcess::start(SessionId session, const Path& prog
     std::wstring desktop = L"winsta0\\default";
     STARTUPINFOW startup{.cb = sizeof startup, .lpDesktop = desktop.data()};
     PROCESS_INFORMATION started{};
-    TRY(check(CreateProcessAsUserW(token.get(), nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                                   nullptr, &startup, &started)));
+    TRY(check(CreateProcessAsUserW(token.get(), nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                                   nullptr, nullptr, &startup, &started)));
     const Handle thread(started.hThread);
     AssignProcessToJobObject(job.get(), started.hProcess);
     return SessionProcess(std::make_unique<State>(std::move(job), Handle(started.hProcess)));

@@ -93,7 +93,8 @@ Result<Handle> open_without_following(const Path& path, DWORD rights) {
 Result<bool> is_real_folder(const Handle& entry) {
     BY_HANDLE_FILE_INFORMATION info;
     TRY(check(GetFileInformationByHandle(entry.get(), &info)));
-    return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == FILE_ATTRIBUTE_DIRECTORY;
+    return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+           FILE_ATTRIBUTE_DIRECTORY;
 }
 
 Result<size_t> read_handle(HANDLE handle, ByteSpan buffer) {

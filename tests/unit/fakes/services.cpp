@@ -89,7 +89,8 @@ SessionProcess::SessionProcess(SessionProcess&&) noexcept = default;
 SessionProcess& SessionProcess::operator=(SessionProcess&&) noexcept = default;
 SessionProcess::~SessionProcess() = default;
 
-Result<SessionProcess> SessionProcess::start(SessionId session, const Path& /*program*/, std::string_view /*argument*/) {
+Result<SessionProcess> SessionProcess::start(SessionId session, const Path& /*program*/,
+                                             std::string_view /*argument*/) {
     const auto machine = state();
     if (!machine->can_enter_sessions) return fakes::errno_error(EACCES);
     machine->session_processes.emplace_back(session);

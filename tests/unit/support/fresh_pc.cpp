@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base/crypto.h"
+#include "fakes/services.h"
 #include "fakes/system.h"
 
 namespace tulm::test {
@@ -14,6 +15,7 @@ FreshPc::FreshPc()
         std::filesystem::create_directories(root / name);
         return root / name;
     };
+    fakes::administration().store({});
     fakes::system().store({
         .environment = {{"USERPROFILE", folder("user")},
                         {"APPDATA", folder("appdata")},
