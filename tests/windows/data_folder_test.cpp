@@ -21,7 +21,7 @@ protected:
 
     ~DataFolder() override {
         set_env_var("APPDATA", original_);
-        remove_folder(base_);
+        EXPECT_EQ(error_text(remove_folder(base_)), "no error");
         EXPECT_FALSE(path_exists(base_));
     }
 

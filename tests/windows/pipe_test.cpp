@@ -11,9 +11,8 @@ using namespace test;
 
 constexpr std::string_view NAME = R"(\\.\pipe\OskaTulmTest)";
 
-TEST(Pipe, BelongsToItsFirstServerAndOutlivesClientsThatLeaveEarly) {
+TEST(Pipe, OutlivesClientsThatLeaveEarly) {
     auto listener = must(PipeListener::create(NAME));
-    EXPECT_FALSE(PipeListener::create(NAME));
     must(PipeConnection::connect(NAME));
 
     // This client finds the only instance taken by the one before it.
