@@ -74,12 +74,18 @@ def _mirror():
     return mirrors[0]
 
 
+def _source_line(mirror, suite):
+    # The index of Debian's testing suite expires within a week, which a caching mirror may miss. It is still signed.
+    expiry = " check-valid-until=no" if suite == "forky" else ""
+    return f"deb-src [signed-by={KEYRING}{expiry}] {mirror} {suite} main\n"
+
+
 @functools.cache
 def _update_index():
     for folder in ("lists/partial", "cache/archives/partial"):
         (APT / folder).mkdir(parents=True, exist_ok=True)
     mirror = _mirror()
-    (APT / "sources.list").write_text("".join(f"deb-src [signed-by={KEYRING}] {mirror} {s} main\n" for s in SUITES))
+    (APT / "sources.list").write_text("".join(_source_line(mirror, suite) for suite in SUITES))
     APT_CONFIG.write_text(f"""\
 Dir::Etc::sourcelist "{APT}/sources.list";
 Dir::Etc::sourceparts "-";
