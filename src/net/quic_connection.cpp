@@ -69,7 +69,6 @@ ngtcp2_settings connection_settings(Instant now) {
     ngtcp2_settings_default(&settings);
     settings.initial_ts = to_quic(now);
     settings.initial_rtt = to_quic(INITIAL_ROUND_TRIP);
-    settings.cc_algo = NGTCP2_CC_ALGO_BBR;
     settings.no_pmtud = 1;
     return settings;
 }

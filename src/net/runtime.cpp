@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
+#include <openssl/crypto.h>
 
 #include "base/thread.h"
 
@@ -14,6 +15,9 @@ namespace tulm {
 namespace {
 
 constexpr int WORKER_THREADS = 2;
+
+/// OpenSSL must not tidy up under the runtime's threads when `main` returns, and only its first caller can say so.
+[[maybe_unused]] const int OPENSSL_STAYS = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 
 /// Never destroyed: sessions may still be running while the process ends.
 asio::io_context* start_runtime() {
