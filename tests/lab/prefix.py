@@ -25,12 +25,14 @@ ENVIRONMENT = {
     "LP_NUM_THREADS": "2",
 }
 
-# A crash prints its backtrace instead of opening a dialog, Wine's own tools give way to the stand-ins, and the
-# user's folders do not lead to a Linux home.
+# A crash prints its backtrace instead of opening a dialog, Wine's own tools give way to the stand-ins,
+# services get the true ProgramData and PUBLIC (Wine mixes them up), and the user's folders lead to no Linux home.
 TEMPLATE_SCRIPT = rf"""
     {WINE} wineboot --init
     {WINE} winecfg -v win10
     {WINE} reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    {WINE} reg add 'HKCU\Environment' /v ProgramData /d 'C:\ProgramData' /f
+    {WINE} reg add 'HKCU\Environment' /v PUBLIC /d 'C:\users\Public' /f
     for tool in icacls netsh shutdown taskkill powershell; do
         {WINE} reg add 'HKCU\Software\Wine\DllOverrides' /v $tool.exe /d native /f
     done

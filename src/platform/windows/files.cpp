@@ -22,26 +22,29 @@ Result<Path> real_path(const Handle& entry) {
     return path;
 }
 
-Result<std::vector<Path>> names_in(const Path& folder) {
-    WIN32_FIND_DATAW entry;
-    const HANDLE first = FindFirstFileW((folder / L"*").c_str(), &entry);
-    if (first == INVALID_HANDLE_VALUE) return os_error();
-    const std::unique_ptr<void, FreeWith<FindClose>> search(first);
+Result<std::vector<Path>> names_in(const Handle& folder) {
     std::vector<Path> names;
-    do {
-        if (const std::wstring_view name = entry.cFileName; name != L"." && name != L"..") names.emplace_back(name);
-    } while (FindNextFileW(search.get(), &entry));
+    alignas(FILE_ID_BOTH_DIR_INFO) ByteArray<4096> batch;
+    while (GetFileInformationByHandleEx(folder.get(), FileIdBothDirectoryInfo, batch.data(), batch.size())) {
+        for (size_t at = 0, step = 1; step != 0; at += step) {
+            const auto& entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO&>(batch[at]);
+            const std::wstring_view name(entry.FileName, entry.FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") names.emplace_back(name);
+            step = entry.NextEntryOffset;
+        }
+    }
+    if (GetLastError() != ERROR_NO_MORE_FILES) return os_error();
     return names;
 }
 
 /// An administrator may be removing a user's folder, and the user turning it into a link meanwhile. So everything is
 /// deleted through its handle, and only after that handle has been seen to lie in the folder that was opened before.
 Result<> remove_tree(const Path& path, const std::optional<Path>& expected_parent) {
-    const auto entry = TRY(open_without_following(path, DELETE | FILE_READ_ATTRIBUTES));
+    const auto entry = TRY(open_without_following(path, DELETE | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY));
     const Path found = TRY(real_path(entry));
     if (expected_parent && found.parent_path() != *expected_parent) return os_error(ERROR_ACCESS_DENIED);
     if (TRY(is_real_folder(entry))) {
-        const auto names = TRY(names_in(path));
+        const auto names = TRY(names_in(entry));
         for (const Path& name : names) TRY(remove_tree(path / name, found));
     }
     FILE_DISPOSITION_INFO disposition{TRUE};

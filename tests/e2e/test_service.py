@@ -1,0 +1,100 @@
+"""Unattended access: the real service and agent, from installation to removal."""
+
+import struct
+from concurrent.futures import ThreadPoolExecutor
+
+import pytest
+from lab import is_near, sample_window, wait_until, wire
+from lab.agent import ACCEPTED, Agent, Op, fields, texts_of
+from lab.scripted_viewer import ConsoleHost
+
+PASSWORD = "كلمة-مرور-دائمة"
+
+
+def agents(pc):
+    return pc.processes("OSKATULM.exe", "--agent")
+
+
+def test_the_service_from_installation_to_removal(pc):
+    as_user = ConsoleHost(pc)
+    with as_user.viewer() as viewer:
+        fingerprint = viewer.fingerprint
+    as_user.process.kill()
+
+    agent = Agent.install(pc, f"PASSWORD={PASSWORD}", "LANG=fr")
+    assert agent.wait_for_status().id == as_user.id
+    assert agent.installed_exe.read_bytes() == pc.exe.read_bytes()
+    assert [call.arguments for call in pc.tool_calls("icacls")] == [
+        [r"C:\ProgramData\OSKATULM", "/inheritance:r", "/grant:r", "*S-1-5-18:(OI)(CI)F", "*S-1-5-32-544:(OI)(CI)F"]]
+    assert [call.arguments for call in pc.tool_calls("netsh")] == [
+        ["advfirewall", "firewall", "delete", "rule", "name=OSKA TULM"],
+        ["advfirewall", "firewall", "add", "rule", "name=OSKA TULM", "dir=in", "action=allow",
+         r"program=C:\Program Files\OSKA TULM\OSKATULM.exe", "enable=yes", "profile=any"]]
+
+    pc.sample_window()
+    with agent.viewer(PASSWORD) as viewer:
+        assert viewer.fingerprint == fingerprint
+        wait_until(lambda: is_near(viewer.picture().getpixel((10, 60)), sample_window.BLOCKS[0]), "the screen")
+
+    first = agents(pc)
+    pc.kill("OSKATULM.exe", "--agent")
+    wait_until(lambda: agents(pc) not in ([], first), "another agent")
+
+    pc.restart()
+    agent.wait_for_status()
+    agent.viewer(PASSWORD).close()
+
+    pc.run("--uninstall-service").check()
+    wait_until(lambda: not pc.processes("OSKATULM.exe"), "the end of the service and the agent")
+    assert not pc.machine_data_folder.exists()
+    assert pc.run("query", r"HKLM\System\CurrentControlSet\Services\OskaTulm", exe="reg").exit_code == 1
+
+
+def test_every_pipe_operation(pc):
+    agent = Agent.install(pc, "ASK=0")
+    before = agent.wait_for_status()
+    assert (before.ask, before.auto_update, before.has_permanent_password) == ("0", "1", "0")
+
+    assert agent.request(Op.SET_ASK, b"\1") == ACCEPTED
+    assert agent.request(Op.SET_AUTO_UPDATE, b"\0") == ACCEPTED
+    assert agent.request(Op.SET_PERMANENT_PASSWORD, fields("short")) == b""
+    assert agent.request(Op.SET_PERMANENT_PASSWORD, fields(PASSWORD)) == ACCEPTED
+    assert agent.request(Op.NEW_PASSWORD) == b""
+    assert agent.request(13) is None
+    status = agent.wait_for_status(lambda status: status.password != before.password)
+    assert (status.ask, status.auto_update, status.has_permanent_password) == ("1", "0", "1")
+
+    def knock(answer):
+        with ThreadPoolExecutor() as pool:
+            waiting = pool.submit(agent.viewer, status.password)
+            [(request, label)] = agent.wait_for_status(lambda status: status.approvals).approvals
+            assert label == "111 222 333"
+            agent.request(Op.ANSWER_APPROVAL, fields(request, answer))
+            return waiting.result()
+
+    with pytest.raises(wire.Refused):
+        knock("0")
+    viewer = knock("1")
+
+    viewer.send(wire.Chat("question"))
+    viewer.send_file("there.txt", b"from the viewer")
+    viewer.sync()
+    agent.request(Op.SEND_CHAT, fields("جواب"))
+    viewer.wait_for(wire.Chat, text="جواب")
+    status = agent.wait_for_status()
+    assert (status.viewers, status.chat) == ("1", [("0", "question"), ("1", "جواب")])
+    assert pc.linux_path(*status.files).read_bytes() == b"from the viewer"
+
+    [transfer] = map(int, texts_of(agent.request(Op.SEND_FILE_START, fields("back.txt", 4))))
+    agent.request(Op.SEND_FILE_DATA, struct.pack("<I", transfer) + b"data")
+    agent.request(Op.SEND_FILE_END, struct.pack("<I", transfer))
+    viewer.wait_for(wire.FileEnd, id=transfer)
+    assert viewer.received(wire.FileStart, id=transfer, size=4, name="back.txt")
+    assert viewer.received(wire.FileData, id=transfer, data=b"data")
+
+    agent.request(Op.DISCONNECT_ALL)
+    wait_until(lambda: not viewer.connected, "the end of the session")
+
+    # Were the agent left behind, the restarted service would start a second one beside it.
+    pc.kill("OSKATULM.exe", "--service")
+    wait_until(lambda: not agents(pc), "the end of the agent")
