@@ -2,12 +2,12 @@
 
 #include <exception>
 
+#include <openssl/crypto.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
-#include <openssl/crypto.h>
 
 #include "base/thread.h"
 
