@@ -42,19 +42,14 @@ Task<> Connection::relay() {
     }
 }
 
-Task<> Connection::deliver() {
-    while (true) {
-        if (!lines_.empty() || relayed_) {
-            const bool written = co_await write_next();
-            if (!written) break;
-        } else if (dismissed_) {
-            co_await socket_->close();
-            break;
-        } else {
-            co_await next_change();
-        }
-    }
+Task<> Connection::deliver(Duration closing_wait) {
+    co_await write_until_dismissed();
     delivering_ = false;
+    notify();
+
+    socket_->finish_writing();
+    change_.expires_after(closing_wait);
+    while (!dropped_ && Clock::now() < change_.expiry()) co_await next_change();
     drop();
 }
 
@@ -71,6 +66,7 @@ void Connection::dismiss() {
 
 void Connection::drop() {
     socket_->abort();
+    dropped_ = true;
     dismiss();
 }
 
@@ -79,6 +75,19 @@ Task<> Connection::pass_on(Piece piece) {
     relayed_ = piece;
     notify();
     while (relayed_ && delivering_) co_await next_change();
+}
+
+Task<> Connection::write_until_dismissed() {
+    while (true) {
+        if (!lines_.empty() || relayed_) {
+            const bool written = co_await write_next();
+            if (!written) co_return drop();
+        } else if (dismissed_) {
+            co_return;
+        } else {
+            co_await next_change();
+        }
+    }
 }
 
 Task<bool> Connection::write_next() {

@@ -97,7 +97,9 @@ private:
     }
 
     /// A task of its own only to keep the connection alive.
-    static Task<> write_to(std::shared_ptr<Connection> connection) { co_await connection->deliver(); }
+    Task<> write_to(std::shared_ptr<Connection> connection) const {
+        co_await connection->deliver(limits_.closing_wait);
+    }
 
     bool handle_request(ClientId id, std::string_view line) {
         auto actions = switchboard_.handle(id, line, Clock::now());

@@ -22,7 +22,7 @@ class BeastWebSocket final : public WebSocket {
 public:
     BeastWebSocket(Transport transport, const Limits& limits) : stream_(std::move(transport)) {
         stream_.set_option(beast::websocket::stream_base::timeout{
-            .handshake_timeout = limits.closing_wait, .idle_timeout = limits.silence, .keep_alive_pings = true});
+            .handshake_timeout = limits.request_wait, .idle_timeout = limits.silence, .keep_alive_pings = true});
         stream_.read_message_max(MAX_MESSAGE_SIZE);
         stream_.auto_fragment(false);
         tune(TCP_NODELAY, 1);
@@ -53,16 +53,20 @@ public:
         co_return !error;
     }
 
-    Task<> close() override {
-        if (stream_.is_open()) co_await stream_.async_close(beast::websocket::close_code::normal, AWAIT);
+    // No close message: Beast's closing deadlocks for good with a read that meets a malformed frame at that moment.
+    void finish_writing() override {
+        ErrorCode ignored;
+        tcp_socket().shutdown(tcp::socket::shutdown_send, ignored);
     }
 
-    void abort() override { beast::close_socket(beast::get_lowest_layer(stream_)); }
+    void abort() override { beast::close_socket(tcp_socket()); }
 
 private:
+    tcp::socket& tcp_socket() { return beast::get_lowest_layer(stream_); }
+
     /// The connection works without these options, so a failure is of no interest.
     void tune(int option, int value) {
-        setsockopt(beast::get_lowest_layer(stream_).native_handle(), IPPROTO_TCP, option, &value, sizeof value);
+        setsockopt(tcp_socket().native_handle(), IPPROTO_TCP, option, &value, sizeof value);
     }
 
     static constexpr bool COMPRESSION = false;

@@ -25,7 +25,7 @@ struct Piece {
     bool ends_message = true;
 };
 
-/// One read, and one write or close, may be under way at a time. It answers pings, and pings a quiet client.
+/// One read and one write may be under way at a time. It answers pings, and pings a quiet client.
 class WebSocket {
 public:
     virtual ~WebSocket() = default;
@@ -35,8 +35,8 @@ public:
     /// Reads into `buffer`. None when the client has closed, broken the protocol, or been silent for too long.
     virtual Task<std::optional<Piece>> read(ByteSpan buffer) = 0;
     virtual Task<bool> write(Piece piece) = 0;
-    /// Runs the closing handshake, which keeps what was written last from being lost to a reset.
-    virtual Task<> close() = 0;
+    /// The client reads what was written, and then the end of the stream.
+    virtual void finish_writing() = 0;
     /// Closes the TCP connection, and so fails whatever is under way.
     virtual void abort() = 0;
 };

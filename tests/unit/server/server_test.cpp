@@ -1,7 +1,6 @@
 #include "server/server.h"
 
 #include <atomic>
-#include <filesystem>
 #include <future>
 #include <utility>
 
@@ -11,9 +10,10 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include "base/text.h"
-#include "base/utility.h"
 #include "server/request.h"
 #include "server/web_socket.h"
+#include "support/expect.h"
+#include "support/fresh_pc.h"
 
 namespace tulm::server {
 namespace {
@@ -29,8 +29,9 @@ public:
     explicit Client(const Server& server) { socket().connect({asio::ip::address_v4::loopback(), server.port()}); }
 
     Client(const Server& server, const std::string& line) : Client(server) {
-        stream_.handshake("localhost", "/");
-        send(line, true);
+        ErrorCode error;
+        stream_.handshake("localhost", "/", error);
+        if (!error) send(line, true);
     }
 
     bool send(const std::string& message, bool as_text = false) {
@@ -163,23 +164,37 @@ TEST(Server, DropsAClientThatSendsNoRequest) {
     Client(*server).await_end();
 }
 
-TEST(Server, TakesASilentPcOffline) {
+TEST(Server, FreesThePlaceOfAClientThatNeverHangsUp) {
     Limits limits = PATIENT;
-    limits.silence = 2s;
+    limits.connections_per_network = 1;
+    limits.closing_wait = 50ms;
     const auto server = start(limits);
-    Client silent(*server, REGISTER);
-    EXPECT_EQ(silent.receive(), "OK");
-    silent.await_end();
-    while (Client(*server, "ONLINE 123456789").receive() != "ONLINE 0") std::this_thread::yield();
+    Client lingering(*server, "ONLINE 1");
+    EXPECT_EQ(lingering.receive(), "ONLINE 0");
+    EXPECT_TRUE(test::eventually([&] { return Client(*server, "ONLINE 1").receive() == "ONLINE 0"; }));
 }
 
-TEST(Server, RemembersAcrossARestart) {
-    const std::filesystem::path folder = fmt::format("{}server-{}", testing::TempDir(), random_number<uint64_t>());
-    std::filesystem::create_directory(folder);
-    const ScopeExit remove_folder([&] { std::filesystem::remove_all(folder); });
+TEST(Server, TakesAPcOfflineOnlyIfItAnswersNoPing) {
+    Limits limits = PATIENT;
+    limits.silence = 4s;
+    const auto server = start(limits);
+    Client quiet(*server, REGISTER);
+    EXPECT_EQ(quiet.receive(), "OK");
+    auto notice = std::async(std::launch::async, [&] { return quiet.receive(); });
+    Client dead(*server, replace_all(REGISTER, "123456789", "987654321"));
+    EXPECT_EQ(dead.receive(), "OK");
 
+    dead.await_end();
+    EXPECT_TRUE(test::eventually([&] { return Client(*server, "ONLINE 987654321").receive() == "ONLINE 0"; }));
+    const Client viewer(*server, "CONNECT 123456789");
+    EXPECT_TRUE(notice.get().starts_with("INCOMING "));
+}
+
+using ServerData = test::FreshPc;
+
+TEST_F(ServerData, OutlivesARestart) {
     for (const std::string number : {"1", "2"}) {
-        const auto server = start(PATIENT, folder / "data.db");
+        const auto server = start(PATIENT, root / "data.db");
         if (number == "2") {
             EXPECT_EQ(Client(*server, "REGISTER 123456789 " + std::string(64, 'b')).receive(), "ERR id-taken");
             EXPECT_EQ(Client(*server, "WAKE 123456789").receive(), "WAKE ERR no-helper");
