@@ -1,0 +1,74 @@
+"""`OSKATULM.exe host`: who gets in, and what a viewer's input does."""
+
+import time
+
+import pytest
+from lab import ConsoleHost, is_near, sample_window, wait_until, wire
+
+SHIFT, RIGHT_CONTROL, CONTROL = 0x10, 0xA3, 0x11
+
+
+def test_a_viewer_controls_the_pc_and_leaves_nothing_held(pc):
+    sample = pc.sample_window()
+    host = ConsoleHost(pc)
+    with host.viewer() as viewer:
+        viewer.click(300, 200)
+        sample.wait_for_event("up left 300 200")
+        wait_until(lambda: is_near(viewer.picture().getpixel((640, 360)), sample_window.MARKER[1]), "the click's effect")
+        viewer.click(1279, 719, wire.RIGHT)
+        sample.wait_for_event("up right 1279 719")
+        viewer.send(wire.Wheel(-240))
+        sample.wait_for_event("wheel -240")
+        viewer.type("hello 42")
+        wait_until(lambda: sample.typed == "hello 42", lambda: f"the text, not {sample.typed!r}")
+
+        viewer.control(wire.Cmd.RESTART)
+        restart, = wait_until(lambda: pc.tool_calls("shutdown"), "the restart")
+        assert restart.arguments == ["/r", "/t", "5", "/c", "OSKA TULM"]
+
+        viewer.send(wire.Key(SHIFT, True), wire.Key(RIGHT_CONTROL, True), wire.MouseButton(wire.MIDDLE, True))
+        sample.wait_for_event("down middle")
+        assert f"key up {SHIFT}" not in sample.events
+    for release in (f"key up {SHIFT}", f"key up {CONTROL}", "up middle"):
+        sample.wait_for_event(release)
+    host.process.wait_for_line(rf"^\[{pc.address}:\d+\] disconnected$")
+
+
+def test_the_host_starts_and_admits_only_the_right_password(pc):
+    host = ConsoleHost(pc, env={"OSKATULM_PORT": "+47801"})
+    grouped_id = " ".join(host.id[start:start + 3] for start in (0, 3, 6))
+    assert (f"\nOSKATULM is sharing this screen\n  ID       : {grouped_id}\n  Password : {host.password}\n"
+            f"  On the same network: {pc.address}\nPress Ctrl+C to stop.\n").encode() in host.process.stdout
+
+    second = ConsoleHost(pc, env={"OSKATULM_PORT": "47801"})
+    second.process.wait_for_line(r"^\(local network connections disabled: port 47801: .+\)$")
+    assert second.id == host.id
+
+    with pc.node.connect(pc.address, host.port) as stranger:
+        stranger.sendall(b"GET / HTTP/1.1\r\n\r\n")
+        host.process.wait_for_line("session ended: not an OSKATULM viewer, or a different version$")
+
+    began = time.monotonic()
+    for wrong in (f"{(int(host.password) + 1) % 10**6:06}", "a permanent one"):
+        with pytest.raises(wire.Refused, match="wrong code"):
+            host.viewer(wrong)
+    with host.viewer() as viewer:
+        assert time.monotonic() - began >= 2 + 3
+        assert viewer.wait_for(wire.Monitors) == wire.Monitors(1, 0)
+    host.process.wait_for_line(r"\] rejected: wrong code$", count=2)
+
+
+def test_a_call_opens_the_microphone_only_after_a_yes(lab):
+    pc = lab.pc(sound=True)
+    with ConsoleHost(pc).viewer() as viewer:
+        def call_and_answer(key):
+            viewer.control(wire.Cmd.CALL_START)
+            pc.screen.window("^OSKA TULM$").activate()
+            assert not viewer.received(wire.Voice)
+            pc.screen.key(key)
+
+        call_and_answer("alt+n")
+        viewer.wait_for(wire.Control, cmd=wire.Cmd.CALL_STOP)
+        call_and_answer("alt+y")
+        viewer.wait_for(wire.Control, cmd=wire.Cmd.CALL_START)
+        viewer.wait_for(wire.Voice)
