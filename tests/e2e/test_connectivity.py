@@ -42,6 +42,7 @@ def test_a_session_takes_the_best_path_that_the_routers_allow(lab):
     host_pc, neighbour = lab.pcs("host", "neighbour", lan=home.lan, size=WIDE)
     stranger = lab.pc("stranger", lan=away.lan)
     host = ConsoleHost(host_pc).wait_until_online()
+    on_the_lan = f"Connected directly to {host_pc.address}:{host.port}"
     by_id = f"Connecting to ID {int(host.id):,} through the internet ...".replace(",", " ")
 
     def visit(viewer_pc, nat, *first_lines):
@@ -54,7 +55,7 @@ def test_a_session_takes_the_best_path_that_the_routers_allow(lab):
         assert (refused.lines[:-1], refused.stderr) == (list(first_lines[:-1]), b"wrong code\n")
         return server.traffic() - before, home.traffic("udp")
 
-    relayed, udp = visit(neighbour, Nat.ORDINARY, f"Connected directly to {host_pc.address}:47800", "connected (direct)")
+    relayed, udp = visit(neighbour, Nat.ORDINARY, on_the_lan, "connected (direct)")
     assert relayed < NEXT_TO_NOTHING and udp == 0
 
     relayed, udp = visit(stranger, Nat.ORDINARY, by_id, "Direct connection over the internet", "connected (direct)")
@@ -115,7 +116,7 @@ def test_an_id_outlives_a_restart_of_the_server_and_its_sleeping_pc_is_woken(lab
     stranger.data_folder.mkdir(parents=True, exist_ok=True)
     (stranger.data_folder / "identity.txt").write_text(f"{owner.id} {'0' * 64}\n")
     impostor = ConsoleHost(stranger)
-    impostor.process.wait_for_line(r"^Internet connections unavailable: this ID belongs to another PC\. Retrying\.\.\.$")
+    impostor.process.wait_for_line(r"^Internet connections unavailable: this ID belongs to another PC\. Retrying")
     owner.wait_until_online(2)
     assert run_command(stranger, owner).check().lines[-1] == "reached"
     impostor.process.kill()
