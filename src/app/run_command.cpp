@@ -16,6 +16,13 @@ Failure too_old() {
     return fail("OSKA TULM on that PC is too old for commands");
 }
 
+/// A host would cut a command that is too long, and run what is left.
+Result<> check_script_length(std::string_view script) {
+    const size_t length = char_count(script);
+    if (length <= MAX_SCRIPT_CHARS) return {};
+    return fail("the command is too long ({} characters; the limit is {})", length, MAX_SCRIPT_CHARS);
+}
+
 Result<> confirm_commands_run(SecureChannel& channel, const RunLimits& limits) {
     const Instant deadline = Clock::now() + limits.feature_answer;
     TRY(channel.writer.send(Control{ControlCmd::QueryFeatures}));

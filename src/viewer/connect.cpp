@@ -1,6 +1,5 @@
 #include "viewer/connect.h"
 
-#include "base/text.h"
 #include "core/handshake.h"
 #include "core/identity.h"
 #include "net/reach.h"
@@ -22,12 +21,6 @@ Result<ViewerSession> connect_viewer_session(std::string_view target, std::strin
 std::string own_device_name() {
     const auto identity = load_identity();
     return identity ? format_device_id(identity->id) : "?";
-}
-
-Result<> check_script_length(std::string_view script) {
-    const size_t length = char_count(script);
-    if (length <= MAX_SCRIPT_CHARS) return {};
-    return fail("the command is too long ({} characters; the limit is {})", length, MAX_SCRIPT_CHARS);
 }
 
 }  // namespace tulm

@@ -29,7 +29,4 @@ struct ViewerSession {
 /// What the other PC's user is shown of this one: its ID in digit groups, or "?" if that cannot be loaded.
 [[nodiscard]] std::string own_device_name();
 
-/// To be asked before a command is sent: a host would cut one that is too long, and run what is left.
-[[nodiscard]] Result<> check_script_length(std::string_view script);
-
 }  // namespace tulm

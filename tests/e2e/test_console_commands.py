@@ -3,11 +3,12 @@
 import os
 import re
 
-from lab import ConsoleHost, difference, wait_until, wire
+from lab import ConsoleHost, difference, is_near, wait_until, wire
 from PIL import Image
 
 POWERSHELL_PRELUDE = "[Console]::OutputEncoding=[Text.Encoding]::UTF8; $ProgressPreference='SilentlyContinue'\n"
 RUN_FAILED = 1000
+PEN_BLUE = (40, 120, 224)
 
 
 def test_run_passes_a_remote_command_through(lab):
@@ -95,3 +96,19 @@ def test_probe_and_selftest_report_on_a_still_screen(lab):
 
     refused = viewer_pc.run("probe", host_pc.address, "not the one")
     assert (refused.exit_code, refused.stderr) == (1, b"Error: wrong code\n")
+
+
+def test_probe_draws_and_selftest_blanks_the_screen(lab):
+    pc = lab.pc(size=(1366, 768), fonts=True)
+    host = ConsoleHost(pc)
+    probe = pc.start("probe", pc.address, host.password, env={"OSKATULM_PROBE_ANNOT": "1", "OSKATULM_PROBE_DRAW": "1"})
+
+    def shows(x, y, colour):
+        """At a point given as on the wire."""
+        return is_near(pc.screen.pixel(x * 1366 // 65535, y * 768 // 65535), colour)
+
+    wait_until(lambda: shows(37000, 30000, PEN_BLUE) and shows(12000, 20000, PEN_BLUE), "the box and the last stroke")
+    probe.kill()
+
+    selftest = pc.run("selftest", pc.address, host.password, pc.exe, env={"OSKATULM_TEST_BLANK": "1"}).check()
+    selftest.wait_for_line(r"^while hidden: \d+% of the picture is black$")
