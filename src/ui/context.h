@@ -67,7 +67,7 @@ public:
     /// The press of `key` in this frame, if there was one.
     std::optional<KeyChanged> key_press(KeyCode key) const;
     std::vector<Path> dropped_files() const;
-    /// Takes the keyboard from the widgets for this frame and the next, so that Tab, Enter and Space act on none.
+    /// Keeps the next frame's Tab, Enter and Space from moving the focus or pressing a button.
     void claim_keyboard();
     void set_cursor(CursorShape shape) { cursor_ = shape; }
 

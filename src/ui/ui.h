@@ -165,6 +165,8 @@ public:
     /// One item whose size is known only once it is drawn. `draw` gets the size and place that it had in the last
     /// frame, and the room it may use, and returns its size. When that differs the frame is run again.
     Rect measured(const std::function<Vec2(Rect last, Rect room)>& draw);
+    /// Stores a size for the next frame, and has this one run again if it was drawn with another.
+    void remember(Vec2& last, Vec2 size) const;
 
 private:
     struct RowState {
@@ -173,6 +175,8 @@ private:
         bool reversed = false;
         uint64_t line = 0;
         float line_height = 0;
+        /// What the trailing items took of the current line.
+        float reserved = 0;
     };
 
     Ui child(Id id, Rect bounds) const;
@@ -180,7 +184,7 @@ private:
     bool fills_leftwards() const;
     void wrap_for(float width);
     void end_line();
-    float& last_line_height() const;
+    Vec2& last_line_size() const;
     Rect next_slot(Vec2 size) const;
     void advance(Vec2 size);
 

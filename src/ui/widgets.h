@@ -21,6 +21,8 @@ void accent_bar(Ui& ui);
 Response button(Ui& ui, Text text, const ButtonStyle& style = {});
 Response outline_button(Ui& ui, Text text);
 bool outline_button_clicked(Ui& ui, Text text);
+/// The size of a button around content that is `content_width` wide and one line high.
+Vec2 button_size(float content_width, const ButtonStyle& style);
 /// Paints a button without its text, in the state that `response` gives, and returns the colour for what is on it.
 Colour paint_button(const Ui& ui, const Response& response, const ButtonStyle& style);
 

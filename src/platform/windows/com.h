@@ -13,7 +13,7 @@ using Microsoft::WRL::ComPtr;
 /// The calling thread's use of COM. A thread that is already in an apartment stays in that one.
 class ComApartment {
 public:
-    ComApartment() : entered_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
+    explicit ComApartment(COINIT model = COINIT_MULTITHREADED) : entered_(SUCCEEDED(CoInitializeEx(nullptr, model))) {}
     ComApartment(const ComApartment&) = delete;
     ComApartment& operator=(const ComApartment&) = delete;
     ~ComApartment() {
