@@ -5,30 +5,18 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <array>
-#include <system_error>
-#include <thread>
+#include <utility>
+
+#include "media/bands.h"
 
 namespace tulm {
 namespace {
 
-constexpr int MAX_BANDS = 4;
 constexpr int VECTOR_COLUMNS = 8;
 
-/// Cuts the rows into bands that start at even rows, and runs `convert(first row, end row)` on all side by side.
-void convert_bands_parallel(int height, const auto& convert) {
-    const int rows_per_band = std::max(2, ((height + MAX_BANDS - 1) / MAX_BANDS + 1) & ~1);
-    std::array<std::jthread, MAX_BANDS> workers;
-    for (int band = 1; band * rows_per_band < height; ++band) {
-        const int first = band * rows_per_band;
-        const int end = std::min(first + rows_per_band, height);
-        try {
-            workers[band] = std::jthread(convert, first, end);
-        } catch (const std::system_error&) {
-            convert(first, end);
-        }
-    }
-    convert(0, std::min(rows_per_band, height));
+/// Two rows share their U and V, so no band starts at an odd one.
+void convert_bands_parallel(int height, const auto& convert_rows) {
+    run_in_bands(height, 2, convert_rows);
 }
 
 using Vector = __m128i;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "media/bands.h"
 #include "media/jpeg.h"
 
 namespace tulm {
 namespace {
+
+constexpr int TILES_WORTH_A_THREAD = 18;
 
 bool rows_differ(const RgbaView& a, const RgbaView& b, int y) {
     return std::memcmp(a.row(y), b.row(y), a.size.width * PIXEL_SIZE) != 0;
@@ -46,10 +49,14 @@ std::vector<TileRect> changed_tiles(const RgbaFrame* previous, const RgbaFrame& 
 }
 
 Result<std::vector<Tile>> encode_tiles(const RgbaFrame& frame, std::span<const TileRect> rects, int quality) {
-    JpegEncoder encoder(quality);
+    std::vector<Result<Tile>> results(rects.size());
+    run_in_bands(static_cast<int>(rects.size()), TILES_WORTH_A_THREAD, [&](int first, int end) {
+        JpegEncoder encoder(quality);
+        for (int i = first; i < end; ++i) results[i] = encode_tile_jpeg(encoder, frame, rects[i]);
+    });
     std::vector<Tile> tiles;
-    tiles.reserve(rects.size());
-    for (const TileRect& rect : rects) tiles.push_back(TRY(encode_tile_jpeg(encoder, frame, rect)));
+    tiles.reserve(results.size());
+    for (Result<Tile>& result : results) tiles.push_back(TRY(std::move(result)));
     return tiles;
 }
 

@@ -6,11 +6,14 @@
 #include <span>
 #include <vector>
 
+// The codec properties need the rest of COM to be declared.
+#include <objbase.h>
+
 #include <codecapi.h>
-#include <icodecapi.h>
 #include <mfapi.h>
 #include <mferror.h>
 #include <mftransform.h>
+#include <strmif.h>
 #include <wrl/client.h>
 
 #include "../../com_object.h"
