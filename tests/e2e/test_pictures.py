@@ -10,9 +10,15 @@ from PIL import Image
 
 # What lossy coding may cost. A click changes less than this, so the tests look at the marker's colour too.
 TOLERANCE = 3
+MIDDLE = (640, 360)
 PICTURES_PER_CHANGE = 12
 # Choosing a screen makes the host send a whole picture, also when its first one went out before it heard of video.
 AS_VIDEO = {"OSKATULM_PROBE_VIDEO": "1", "OSKATULM_PROBE_SCREEN": "1"}
+
+
+def assert_shows(picture, screen):
+    assert difference(picture, screen) < TOLERANCE
+    assert is_near(picture.getpixel(MIDDLE), screen.getpixel(MIDDLE))
 
 
 class Probe:
@@ -24,7 +30,7 @@ class Probe:
     def assert_saw(self, screen):
         """Waits for its end and returns what it printed."""
         self.process.finish().check()
-        assert difference(Image.open(self._shot), screen) < TOLERANCE
+        assert_shows(Image.open(self._shot), screen)
         assert not re.search("bad video|could not be shown", self.process.output)
         return self.process.output
 
@@ -47,8 +53,8 @@ def test_a_host_without_duplication_or_an_encoder_sends_the_tiles_that_change(la
     assert "decoding took" in output and "H.264" not in output
 
     with host.viewer() as viewer:
-        viewer.click(640, 360)
-        wait_until(lambda: is_near(viewer.picture().getpixel((640, 360)), sample_window.MARKER[1]), "the marker")
+        viewer.click(*MIDDLE)
+        wait_until(lambda: is_near(viewer.picture().getpixel(MIDDLE), sample_window.MARKER[1]), "the marker")
         changed = {(x, y) for tiles in viewer.received(wire.Tiles)[1:] for x, y, _ in wire.tiles_of(tiles)}
         assert changed == {(512, 256), (640, 256), (512, 384), (640, 384)}
 
@@ -64,19 +70,24 @@ def test_video_is_shown_by_three_decoders_and_stops_on_a_still_screen(lab, tmp_p
         viewer.wait_for(wire.Tiles)
         viewer.control(wire.Cmd.VIDEO_ON)
         viewer.send(wire.SelectMonitor(1))
-        stand_in, wines_own = Probe(watching, host, "video.png", AS_VIDEO), Probe(sharing, host, "video.png", AS_VIDEO)
-        for probe in (stand_in, wines_own):
-            assert "first H.264 picture 1280x720" in probe.assert_saw(screen)
-
         viewer.wait_for(wire.Video, PICTURES_PER_CHANGE)
-        assert len(viewer.received(wire.Video)) == PICTURES_PER_CHANGE
-        viewer.click(640, 360)
+        stand_in = Probe(watching, host, "video.png", AS_VIDEO)
+        stand_in.process.wait_for_line("first H.264 picture 1280x720")
+        viewer.click(*MIDDLE)
+        wait_until(lambda: sharing.screen.pixel(*MIDDLE) == sample_window.MARKER[1], "the marker")
+        clicked = sharing.screen.screenshot()
+        wines_own = Probe(sharing, host, "video.png", AS_VIDEO)
+        for probe in (stand_in, wines_own):
+            assert "first H.264 picture 1280x720" in probe.assert_saw(clicked)
+
+        # By now the screen has stood still for many seconds. A copy may have caught the marker half drawn.
         viewer.wait_for(wire.Video, 2 * PICTURES_PER_CHANGE)
+        assert len(viewer.received(wire.Video)) < 3 * PICTURES_PER_CHANGE
         stream = b"".join(message.data for message in viewer.received(wire.Video))
 
     subprocess.run(["ffmpeg", "-v", "error", "-xerror", "-f", "h264", "-i", "-", "-fps_mode", "passthrough",
                     tmp_path / "%03d.bmp"], input=stream, check=True)
     pictures = [Image.open(file) for file in sorted(tmp_path.glob("*.bmp"))]
     assert len(pictures) >= 2 * PICTURES_PER_CHANGE
-    assert difference(pictures[0], screen) < TOLERANCE
-    assert is_near(pictures[-1].getpixel((640, 360)), sample_window.MARKER[1])
+    assert_shows(pictures[0], screen)
+    assert_shows(pictures[-1], clicked)

@@ -63,6 +63,11 @@ private:
         settings.eSpsPpsIdStrategy = CONSTANT_ID;
         layer.uiProfileIdc = PRO_BASELINE;
         layer.iDLayerQp = 51 - quality_ * 35 / 100;
+        // Unless the stream says otherwise, Wine's decoder takes a large picture for BT.709 and changes its colours.
+        layer.bVideoSignalTypePresent = layer.bColorDescriptionPresent = true;
+        layer.uiColorPrimaries = CP_SMPTE170M;
+        layer.uiTransferCharacteristics = TRC_SMPTE170M;
+        layer.uiColorMatrix = CM_SMPTE170M;
         return codec_->InitializeExt(&settings) == cmResultSuccess;
     }
 

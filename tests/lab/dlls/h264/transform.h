@@ -18,6 +18,9 @@
 
 #include "../../com_object.h"
 
+// MinGW declares this interface without tying its ID to it.
+__CRT_UUID_DECL(ICodecAPI, 0x901db4c7, 0x31ce, 0x41a2, 0x85, 0xdc, 0x8f, 0xa0, 0xbf, 0x41, 0xb8, 0xda)
+
 namespace lab {
 
 using Microsoft::WRL::ComPtr;
