@@ -16,7 +16,8 @@ namespace {
 constexpr int WIDTH = 1920;
 constexpr int HEIGHT = 1080;
 constexpr int QUALITY = 55;
-constexpr int CALLS = 300;
+constexpr int TURNS = 60;
+constexpr int CALLS_PER_TURN = 5;
 
 /// Lines of marks that are as costly to code as small print.
 RgbaFrame text_window(Size size) {
@@ -54,7 +55,12 @@ RgbaFrame desktop_picture() {
 }
 
 void compare(std::string_view name, double limit, auto ours, std::string_view yardstick, auto theirs) {
-    const double our_time = best_seconds_of(CALLS, ours), their_time = best_seconds_of(CALLS, theirs);
+    // They take turns, so that both meet the same state of the machine.
+    double our_time = seconds_of(ours), their_time = seconds_of(theirs);
+    for (int turn = 0; turn < TURNS; ++turn) {
+        our_time = std::min(our_time, best_seconds_of(CALLS_PER_TURN, ours));
+        their_time = std::min(their_time, best_seconds_of(CALLS_PER_TURN, theirs));
+    }
     report(name, our_time / their_time, "x", at_most(limit),
            fmt::format("{:.2f} ms against {:.2f} ms of {}", our_time * 1000, their_time * 1000, yardstick));
 }
