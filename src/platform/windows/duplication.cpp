@@ -1,5 +1,7 @@
 #include "platform/windows/duplication.h"
 
+#include <atomic>
+
 namespace tulm::platform {
 namespace win {
 namespace {
@@ -105,12 +107,18 @@ std::unique_ptr<DuplicationSession> read_duplication(Direct3d direct3d, ComPtr<I
 }  // namespace win
 
 Result<std::unique_ptr<DuplicationSession>> open_duplication(Point origin) {
+    // Each attempt makes a Direct3D device, which holds up the pictures. This one answer of the system cannot change.
+    static std::atomic<bool> not_implemented = false;
+    if (not_implemented) return fail("this system has no desktop duplication");
+
     const win::MonitorOutput monitor = TRY(win::find_output(origin));
     if (monitor.description.Rotation > DXGI_MODE_ROTATION_IDENTITY) return fail("rotated screen");
     win::Direct3d direct3d = TRY(win::create_direct3d(*monitor.adapter.Get()));
     const auto output = TRY(win::query_interface<IDXGIOutput1>(*monitor.output.Get()));
     win::ComPtr<IDXGIOutputDuplication> duplication;
-    TRY(win::check_hresult(output->DuplicateOutput(direct3d.device.Get(), duplication.GetAddressOf())));
+    const HRESULT duplicated = output->DuplicateOutput(direct3d.device.Get(), duplication.GetAddressOf());
+    if (duplicated == E_NOTIMPL) not_implemented = true;
+    TRY(win::check_hresult(duplicated));
     return win::read_duplication(std::move(direct3d), std::move(duplication));
 }
 
