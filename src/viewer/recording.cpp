@@ -1,0 +1,83 @@
+#include "viewer/recording.h"
+
+#include <algorithm>
+#include <new>
+#include <optional>
+
+#include "core/data_folder.h"
+#include "core/file_names.h"
+#include "media/jpeg.h"
+#include "media/resize.h"
+#include "platform/system.h"
+
+namespace tulm {
+namespace {
+
+constexpr int JPEG_QUALITY = 70;
+
+Path recording_folder() {
+    const std::string profile = env_or_empty("USERPROFILE");
+    return to_path(profile.empty() ? "." : profile) / "Videos" / PRODUCT_NAME;
+}
+
+std::string recording_name(const platform::LocalTime& time) {
+    return fmt::format("{} {:04}-{:02}-{:02} {:02}-{:02}-{:02}.avi", PRODUCT_NAME, time.year, time.month, time.day,
+                       time.hour, time.minute, time.second);
+}
+
+/// Players expect even sides.
+Size video_size(Size first_frame) {
+    const auto even = [](int side) { return std::max(side - side % 2, 2); };
+    return {even(first_frame.width), even(first_frame.height)};
+}
+
+Result<Bytes> encode_frame(const RecordingFrame& frame, Size size) {
+    if (frame.pixels.size() < frame.stride() * frame.height) return fail(ErrorKind::InvalidData, "bad frame");
+    if (frame.size() == size) return encode_jpeg(frame, JPEG_QUALITY);
+    return encode_jpeg(TRY(resize_picture(frame, size)), JPEG_QUALITY);
+}
+
+}  // namespace
+
+Recorder::Recorder(platform::File file, Path path, uint64_t max_size)
+    : thread_([this, file = std::move(file), path = std::move(path), max_size]() mutable {
+          try {
+              result_ = recorder_thread(std::move(file), std::move(path), max_size);
+          } catch (const std::bad_alloc&) {
+              result_ = fail("recording failed");
+          }
+          frames_.close();
+          ended_ = true;
+      }) {}
+
+Result<SavedRecording> Recorder::stop_recording() {
+    frames_.close();
+    if (thread_.joinable()) thread_.join();
+    return result_;
+}
+
+Result<SavedRecording> Recorder::recorder_thread(platform::File file, Path path, uint64_t max_size) {
+    SavedRecording saved{.path = std::move(path)};
+    std::optional<RecordingFrame> frame = frames_.receive();
+    if (!frame) return saved;
+
+    const Size size = video_size(frame->size());
+    AviWriter avi = TRY(AviWriter::begin(std::move(file), size));
+    for (; frame; frame = frames_.receive()) {
+        const Bytes jpeg = TRY(encode_frame(*frame, size));
+        saved.full = avi.size_with_frame(jpeg.size()) > max_size;
+        if (saved.full) break;
+        TRY(avi.add_frame(jpeg));
+    }
+    TRY(avi.finish());
+    return saved;
+}
+
+Result<std::unique_ptr<Recorder>> start_recording(uint64_t max_size) {
+    const Path folder = recording_folder();
+    TRY(platform::create_folders(folder));
+    auto [path, file] = TRY(create_numbered_file(folder, recording_name(platform::local_time())));
+    return std::make_unique<Recorder>(std::move(file), std::move(path), max_size);
+}
+
+}  // namespace tulm
