@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/utility.h"
-#include "core/strokes.h"
+#include "core/annotations.h"
 
 namespace tulm {
 namespace {
@@ -25,6 +25,10 @@ Button wire_button(PointerButton button) {
 
 MouseMove mouse_move(RemotePoint point) {
     return {point.x, point.y};
+}
+
+Draw draw_message(uint8_t kind, RemotePoint point) {
+    return {point.x, point.y, kind};
 }
 
 Messages on_move(PointerState& pointer, Vec2 position, const PictureLayout& layout) {
@@ -53,11 +57,11 @@ Messages extend_stroke(LegacyDrawing& drawing, PointerState& pointer, Vec2 posit
     if (!drawing.draw_dragging) {
         if ((position - *drawing.draw_press).length() <= CLICK_SLOP) return {};
         drawing.draw_dragging = drawing.draw_used = true;
-        const StrokeStep start = coloured ? coloured_stroke_start(drawing.draw_colour) : StrokeStep::Start;
+        const uint8_t start = coloured ? draw_kind::START_COLOURED + drawing.draw_colour : draw_kind::START;
         messages.push_back(draw_message(start, layout.to_remote_point(*drawing.draw_press)));
     }
     const RemotePoint point = layout.to_remote_point(position);
-    if (pointer.move_to(point)) messages.push_back(draw_message(StrokeStep::Extend, point));
+    if (pointer.move_to(point)) messages.push_back(draw_message(draw_kind::ADD_POINT, point));
     return messages;
 }
 
