@@ -13,6 +13,7 @@
 #include "service/pipe_client.h"
 #include "service/service.h"
 #include "service/update.h"
+#include "viewer/viewer.h"
 
 namespace tulm::roles {
 namespace {
@@ -40,8 +41,9 @@ Result<int> home_minimized(Arguments) {
     return fail("not available in this build");
 }
 
-Result<int> connect(Arguments) {
-    return fail("not available in this build");
+Result<int> connect(Arguments arguments) {
+    return exit_code(
+        connect_and_view(arguments[0], arguments.size() > 1 ? arguments[1] : take_password_from_environment()));
 }
 
 Result<int> host(Arguments) {

@@ -36,7 +36,8 @@ void store_wallpaper(std::string_view peer_id, ByteView jpeg) {
     if (jpeg.size() > MAX_STORED_WALLPAPER_SIZE || !as_text(jpeg).starts_with(JPEG_START_MARKER)) return;
     // The home window may be reading the old picture, and must never see half of the new one.
     const Path draft = picture_path(peer_id, ".new");
-    if (write_draft(draft, jpeg)) (void)platform::rename_file(draft, wallpaper_path(peer_id), platform::IfTaken::Replace);
+    if (write_draft(draft, jpeg))
+        (void)platform::rename_file(draft, wallpaper_path(peer_id), platform::IfTaken::Replace);
 }
 
 }  // namespace tulm

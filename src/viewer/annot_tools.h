@@ -12,7 +12,19 @@
 namespace tulm {
 
 /// A tool that makes items has the value of their `AnnotKind`.
-enum class AnnotTool : uint8_t { Pen, Line, Arrow, Box, Circle, Text, StepNumber, Highlight, Laser, Select = 100, Zoom };
+enum class AnnotTool : uint8_t {
+    Pen,
+    Line,
+    Arrow,
+    Box,
+    Circle,
+    Text,
+    StepNumber,
+    Highlight,
+    Laser,
+    Select = 100,
+    Zoom
+};
 
 /// The look of new items.
 struct AnnotStyle {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/data_folder.h"
-#include "core/file_names.h"
+#include "core/new_file.h"
 #include "media/jpeg.h"
 #include "media/resize.h"
 #include "platform/system.h"
@@ -74,9 +74,7 @@ Result<SavedRecording> Recorder::recorder_thread(platform::File file, Path path,
 }
 
 Result<std::unique_ptr<Recorder>> start_recording(uint64_t max_size) {
-    const Path folder = recording_folder();
-    TRY(platform::create_folders(folder));
-    auto [path, file] = TRY(create_numbered_file(folder, recording_name(platform::local_time())));
+    auto [path, file] = TRY(create_new_file(recording_folder(), recording_name(platform::local_time())));
     return std::make_unique<Recorder>(std::move(file), std::move(path), max_size);
 }
 

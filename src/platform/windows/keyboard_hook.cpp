@@ -24,7 +24,8 @@ HookedKey hooked_key(WPARAM message, const KBDLLHOOKSTRUCT& event) {
 }
 
 LRESULT CALLBACK hook_procedure(int code, WPARAM message, LPARAM event) {
-    if (code == HC_ACTION && (*thread_filter)(hooked_key(message, *reinterpret_cast<KBDLLHOOKSTRUCT*>(event)))) return 1;
+    if (code == HC_ACTION && (*thread_filter)(hooked_key(message, *reinterpret_cast<KBDLLHOOKSTRUCT*>(event))))
+        return 1;
     return CallNextHookEx(nullptr, code, message, event);
 }
 

@@ -134,9 +134,9 @@ Messages text_entry_popup(AnnotState& state, Ui& ui, const PictureLayout& layout
     const ui::TextStyle style{std::max(SMALLEST_ENTRY_TEXT, layout.picture_rect.height() * line_height),
                               viewer_style::opaque(ANNOT_PALETTE[state.style.colour])};
     EntryChoice choice = EntryChoice::None;
-    entry.text_area = ui::floating_area(ui, "text entry", to_window(layout, to_fractions(entry.anchor)),
-                                        TEXT_ENTRY_WIDTH,
-                                        [&](Ui& popup) { choice = text_entry_area(popup, entry.text, style); });
+    entry.text_area =
+        ui::floating_area(ui, "text entry", to_window(layout, to_fractions(entry.anchor)), TEXT_ENTRY_WIDTH,
+                          [&](Ui& popup) { choice = text_entry_area(popup, entry.text, style); });
     if (choice == EntryChoice::Cancel) state.text_entry.reset();
     return choice == EntryChoice::Done ? commit_text_entry(state, ui.context().now()) : Messages{};
 }

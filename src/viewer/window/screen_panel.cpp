@@ -20,9 +20,9 @@ bool copy_new_picture(ViewerApp& app, RgbaFrame& copy) {
 void upload(RemotePicture& picture, ui::Context& context) {
     const RgbaFrame& frame = picture.pixels;
     if (picture.remote_texture) {
-        picture.remote_texture->update(frame.pixels, frame.width, frame.height);
+        picture.remote_texture->update(frame.pixels, frame.size());
     } else {
-        picture.remote_texture.emplace(context, frame.pixels, frame.width, frame.height);
+        picture.remote_texture.emplace(context, frame.pixels, frame.size());
     }
 }
 

@@ -74,7 +74,8 @@ void chat_button(ViewerApp& app, Ui& row) {
 }
 
 void quality_choice(ViewerApp& app, Ui& row) {
-    const std::array levels{std::string(app.text(TextKey::QualityFast)), std::string(app.text(TextKey::QualityBalanced)),
+    const std::array levels{std::string(app.text(TextKey::QualityFast)),
+                            std::string(app.text(TextKey::QualityBalanced)),
                             std::string(app.text(TextKey::QualityBest))};
     const size_t current = std::to_underlying(app.controls.viewer_quality);
     const std::string shown = fmt::format("{} - {}", app.text(TextKey::Quality), levels[current]);

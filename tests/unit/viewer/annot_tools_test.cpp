@@ -17,7 +17,8 @@ protected:
         now += later;
         expire_annotations(state, now);
         Messages sent;
-        for (const auto& event : events) append(sent, route_annotation(state, event, LAYOUT, now).value_or(Messages{Ack{}}));
+        for (const auto& event : events)
+            append(sent, route_annotation(state, event, LAYOUT, now).value_or(Messages{Ack{}}));
         append(sent, send_live_item(state, now));
         return transcript(sent);
     }
@@ -59,13 +60,16 @@ TEST_F(AnnotTools, ADragIsSentLiveButNotTooOftenAndOnceMoreAtItsEnd) {
     EXPECT_EQ(frame({}), "");
 
     const AnnotItem& arrow = *state.board.find(1);
-    EXPECT_EQ(arrow, (AnnotItem{.points = arrow.points, .id = 1, .fade = true, .kind = AnnotKind::Arrow, .colour = 3, .width = 11}));
+    EXPECT_EQ(
+        arrow,
+        (AnnotItem{.points = arrow.points, .id = 1, .fade = true, .kind = AnnotKind::Arrow, .colour = 3, .width = 11}));
     frame({}, 4s);
     EXPECT_TRUE(state.board.items().empty());
 }
 
 TEST_F(AnnotTools, APenLineKeepsEveryNewPointUpToTheLimit) {
-    EXPECT_EQ(frame({press(110, 10), move(120, 10), move(120, 10), move(120, 20)}), "put 1 1000,1000 2000,1000 2000,2000");
+    EXPECT_EQ(frame({press(110, 10), move(120, 10), move(120, 10), move(120, 20)}),
+              "put 1 1000,1000 2000,1000 2000,2000");
     for (size_t i = 0; i < MAX_ANNOT_POINTS; ++i) (void)route_annotation(state, move(130 + i % 2, 10), LAYOUT, now);
     EXPECT_EQ(state.board.find(1)->points.size(), MAX_ANNOT_POINTS);
 }
@@ -87,7 +91,8 @@ TEST_F(AnnotTools, SelectTakesTheTopItemWhichCanBeMovedRestyledAndDeleted) {
     EXPECT_EQ(drag(AnnotTool::Select, {140, 10}, {110, 30}), "put 2 0,3000 3000,3000");
     EXPECT_EQ(transcript(choose_colour(state, 4, now)), "put 2 0,3000 3000,3000");
     EXPECT_EQ(transcript(choose_size(state, 0, now)), "put 2 0,3000 3000,3000");
-    EXPECT_EQ(std::pair(state.selected_item()->colour, state.selected_item()->width), std::pair(uint8_t{4}, uint8_t{3}));
+    EXPECT_EQ(std::pair(state.selected_item()->colour, state.selected_item()->width),
+              std::pair(uint8_t{4}, uint8_t{3}));
     EXPECT_EQ(transcript(delete_selected(state)), "remove 2");
 
     for (int step = 0; step < 3; ++step) (void)undo_annotation(state, now);

@@ -62,12 +62,9 @@ TEST_F(KeyHook, ADroppedHookIsInstalledAgainAtMostOnceASecond) {
 
 TEST_F(KeyHook, CaptureIsOffWheneverTheKeysAreNeededHere) {
     const std::function<void(ViewerApp&)> reasons[]{
-        [](ViewerApp& a) { a.chat_input.focused = true; },
-        [](ViewerApp& a) { a.controls.view_only = true; },
-        [](ViewerApp& a) { a.parts.restart_dialog_open = true; },
-        [](ViewerApp& a) { a.parts.run_dialog_open = true; },
-        [](ViewerApp& a) { a.annot.text_entry = TextEntry{}; },
-        [](ViewerApp& a) { a.identity_warning = ""; },
+        [](ViewerApp& a) { a.chat_input.focused = true; },        [](ViewerApp& a) { a.controls.view_only = true; },
+        [](ViewerApp& a) { a.parts.restart_dialog_open = true; }, [](ViewerApp& a) { a.parts.run_dialog_open = true; },
+        [](ViewerApp& a) { a.annot.text_entry = TextEntry{}; },   [](ViewerApp& a) { a.identity_warning = ""; },
         [](ViewerApp& a) { a.peer.connected = false; },
     };
     for (const auto& reason : reasons) {

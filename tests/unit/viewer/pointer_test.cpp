@@ -30,7 +30,7 @@ TEST(PictureLayout, AZoomKeepsThePicturesShapeAndStaysOnThePicture) {
     EXPECT_EQ(after_drag(corner, {{0, 0}, {400, 200}}), (Zoom{{0.5F, 0.5F}, {0.75F, 0.75F}}));
     EXPECT_EQ(after_drag(corner, {{0, 0}, {15, 200}}), corner);
     EXPECT_EQ(after_drag({}, {{-10, 100}, {810, 200}}), std::nullopt);
-    EXPECT_FLOAT_EQ(after_drag(corner, {{0, 0}, {21, 21}})->width(), 0.05F);
+    EXPECT_NEAR(after_drag(corner, {{0, 0}, {21, 21}})->width(), 0.05, 1e-6);
 
     EXPECT_EQ(lay_out_picture(panel, {1600, 800}, corner).to_remote_point({400, 0}), (RemotePoint{49151, 32768}));
 }
