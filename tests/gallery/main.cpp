@@ -201,6 +201,7 @@ private:
 
 int main() {
     using namespace tulm;
+    platform::become_dpi_aware();
     const auto arguments = platform::arguments();
     const Language language = parse_lang_code(arguments.empty() ? "" : arguments[0]).value_or(Language::English);
     const auto result = ui::run_window({"Gallery", {1000, 640}, {640, 420}}, language,
