@@ -19,10 +19,10 @@ bool is_pointer_move(const WindowEvent& event) {
     return std::holds_alternative<PointerMoved>(event);
 }
 
-/// Removes the events of one frame from `waiting`. Anything but a move may change the widgets, so it ends the frame.
+/// Removes the events of one frame from `waiting`. Anything but a move may change the widgets, so it comes alone.
 std::span<const WindowEvent> take_frame_events(std::span<const WindowEvent>& waiting) {
     const auto moves = static_cast<size_t>(std::ranges::find_if_not(waiting, is_pointer_move) - waiting.begin());
-    const auto taken = waiting.first(std::min(moves + 1, waiting.size()));
+    const auto taken = waiting.first(std::min(std::max<size_t>(moves, 1), waiting.size()));
     waiting = waiting.subspan(taken.size());
     return taken;
 }

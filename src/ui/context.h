@@ -61,7 +61,7 @@ public:
     /// Keeps this frame from being shown and runs another at once, because something drawn in it is out of date.
     void run_again() { settled_ = false; }
 
-    /// All events of this frame, in order, wherever they happened: pointer moves, then at most one other event.
+    /// All events of this frame, in order, wherever they happened: either pointer moves or one other event.
     /// Further events wait for the next frame, which follows at once.
     std::span<const WindowEvent> events() const;
     /// The press of `key` in this frame, if there was one.

@@ -56,7 +56,6 @@ private:
         if (pressed(3)) {
             for (const Path& path : platform::pick_files(ui.text(TextKey::SendFile))) report("picked", path_text(path));
         }
-        if (pressed(4)) ui.context().window().minimise();
         if (pressed(11)) ui.context().window().set_full_screen(full_screen_ = !full_screen_);
         for (const Path& path : ui.context().dropped_files()) report("dropped", path_text(path));
     }

@@ -58,8 +58,7 @@ def ngtcp2(tls):
 # ImGui has no build system and is configured by macros, so its sources are installed and cmake/ compiles them.
 IMGUI = Recipe("imgui", Source("imgui", "1.92"), """
     mkdir -p "$PREFIX/include"
-    cp *.h *.cpp backends/imgui_impl_{glfw,opengl3}* misc/cpp/imgui_stdlib.* "$PREFIX/include"
-    cp --parents misc/freetype/imgui_freetype.* "$PREFIX/include"
+    cp *.h *.cpp backends/imgui_impl_opengl3* "$PREFIX/include"
 """)
 
 SODIUM = Recipe("sodium", Source("libsodium", "1.0.18"), """

@@ -88,6 +88,7 @@ def windows_tests(tally, patterns):
 
 def end_to_end_tests(tally, expressions, workers):
     build.for_the_lab()
+    cmake.build("windows", "gallery")
     report = _new_report("e2e")
     if workers is None:
         workers = 1 if expressions else max(1, os.cpu_count() // 2)

@@ -42,10 +42,9 @@ TEST(UiTexts, EveryTranslationKeepsThePlaceholdersAndNames) {
     EXPECT_EQ(fill_placeholder(ui_text(Language::Turkish, TextKey::Finished), "{n}", "-1"), "Bitti (kod -1)");
 }
 
-class LanguageSetting : public testing::Test {
+class LanguageSetting : public test::FreshPc {
     void TearDown() override { fake::ui_language_id = before_; }
 
-    FreshPc pc_;
     uint16_t before_ = fake::ui_language_id;
 };
 

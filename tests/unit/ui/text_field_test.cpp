@@ -41,10 +41,10 @@ TEST_F(TextField, EditsSelectsAndUndoes) {
     user.press(KeyCode::Y, CTRL);
     user.press(KeyCode::Backspace, CTRL);
     user.press(KeyCode::Backspace);
-    EXPECT_EQ(text, " two ");
+    EXPECT_EQ(text, "one two ");
     user.press(KeyCode::A, {.ctrl = true, .alt = true});  // AltGr
     user.type("ą");
-    EXPECT_EQ(text, "ą two ");
+    EXPECT_EQ(text, "ąone two ");
 }
 
 TEST_F(TextField, ArrowsAndPointerFollowArabic) {

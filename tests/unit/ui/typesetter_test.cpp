@@ -163,8 +163,9 @@ TEST(Typesetter, CaretWalksThroughAnyText) {
     }
 }
 
-TEST(Fonts, FamiliesFollowTheLanguageAndSkipWhatCannotBeRead) {
-    const FreshPc pc;
+using Fonts = test::FreshPc;
+
+TEST_F(Fonts, FamiliesFollowTheLanguageAndSkipWhatCannotBeRead) {
     for (const auto* name : {"segoeui.ttf", "DUBAI-REGULAR.TTF", "DUBAI-MEDIUM.TTF", "tahoma.ttf"}) {
         ASSERT_TRUE(store_file(data_dir() / name, as_bytes(embedded::dejavusansmono_ttf())));
     }
