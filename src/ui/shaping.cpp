@@ -154,7 +154,9 @@ private:
 
 ShapedText shape(std::string_view paragraph, const FontList& fonts, const TextStyle& style, Language language) {
     Characters characters(paragraph);
-    const Direction direction = paragraph_direction(characters.text, language);
+    // Commands and their output read from the left, as they do in a console.
+    const Direction direction =
+        style.family == FontFamily::Monospace ? Direction::LeftToRight : paragraph_direction(characters.text, language);
     BidiParagraph bidi(characters.text, direction);
     std::vector<Glyph> glyphs;
     for (const Run& run : split_into_runs(characters, bidi, fonts)) {

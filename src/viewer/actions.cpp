@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "base/text.h"
+#include "core/display_id.h"
 #include "core/file_sender.h"
-#include "core/identity.h"
 #include "core/user_folders.h"
 #include "platform/file_dialog.h"
 #include "ui/text_layout.h"
@@ -182,8 +182,7 @@ void forward_pointer(ViewerApp& app, std::span<const platform::WindowEvent> even
 }
 
 std::string peer_display_name(std::string_view peer_id) {
-    const std::optional<DeviceId> id = parse_device_id(peer_id);
-    return id ? format_device_id(*id) : std::string(peer_id);
+    return display_id(peer_id);
 }
 
 }  // namespace tulm

@@ -56,6 +56,17 @@ private:
         if (pressed(3)) {
             for (const Path& path : platform::pick_files(ui.text(TextKey::SendFile))) report("picked", path_text(path));
         }
+        if (pressed(4)) {
+            ui.context().window().minimise();
+            back_at_ = ui.context().now() + 1s;
+        }
+        if (ui.context().now() >= back_at_) {
+            back_at_ = NEVER;
+            ui.context().window().bring_to_front();
+            ui.context().window().request_attention(Attention::Critical);
+            report("window", "back");
+        }
+        if (back_at_ != NEVER) ui.context().repaint_after(back_at_ - ui.context().now());
         if (pressed(11)) ui.context().window().set_full_screen(full_screen_ = !full_screen_);
         for (const Path& path : ui.context().dropped_files()) report("dropped", path_text(path));
     }
@@ -188,6 +199,8 @@ private:
     std::string password_ = "secret";
     std::string notes_;
     ViewMode view_ = ViewMode::Cards;
+    /// When the minimised window comes back by itself.
+    Instant back_at_ = NEVER;
     bool started_ = false;
     bool ticked_ = true;
     bool powershell_ = true;

@@ -64,6 +64,9 @@ TEST(Typesetter, OrdersMixedText) {
         Typesetter typesetter = built_in(language);
         EXPECT_THAT(as_seen(text, typesetter.layout(text, {})), ElementsAre(seen));
     }
+    Typesetter arabic = built_in(Language::Arabic);
+    EXPECT_THAT(as_seen("dir " + word, arabic.layout("dir " + word, MONOSPACE_TEXT)),
+                ElementsAre("dir " + backwards(word)));
 }
 
 TEST(Typesetter, JoinsArabicAndKeepsMarksOnTheirLetters) {
