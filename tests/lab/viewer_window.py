@@ -129,7 +129,8 @@ class ViewerWindow:
         self.press("send file")
         chooser = wait_until(lambda: self.pc.screen.windows()[before:], "the file dialog")[0]
         chooser.activate()
-        self.pc.screen.type(self.pc.windows_path(path) + "\n")
+        self.pc.screen.type(self.pc.windows_path(path))
+        self.pc.screen.key("Return")
         wait_until(lambda: len(self.pc.screen.windows()) == before, "the file dialog to close")
 
     def chat(self):
@@ -145,7 +146,8 @@ class ViewerWindow:
 
     def say(self, text):
         self.click(self.chat()[-2][0])
-        self.pc.screen.type(text + "\n")
+        self.pc.screen.type(text)
+        self.pc.screen.key("Return")
 
     def _bar_items(self, image, colour, min_height):
         area = panel(image, colour)
