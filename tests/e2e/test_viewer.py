@@ -7,25 +7,13 @@ import pytest
 from lab import ConsoleHost, is_near, sample_window, wait_until
 from lab.agent import Agent
 from lab.shapes import has_colour
-from lab.viewer_window import ACTIONS, ViewerWindow
+from lab.viewer_window import ACTIONS, REMOTE_SIZE, ViewerWindow
 
-HOST_SIZE = (1280, 720)
 QUIET_SECONDS = 1.5
 PASSWORD = "unattended-7"
 # The window manager keeps a window that fills the screen above the host's drawings.
 BELOW_DRAWINGS = (0, 0, 1000, 600)
 RED, DANGER, COVER_BLUE = (230, 45, 45), (0xC8, 0x2D, 0x2D), (11, 27, 69)
-
-
-class OnHost:
-    """Turns the host's pixels into the viewer window's, through where the picture is shown."""
-
-    def __init__(self, picture):
-        self.picture = picture
-
-    def __call__(self, x, y):
-        return (self.picture.left + (x + 0.5) * self.picture.width / HOST_SIZE[0],
-                self.picture.top + (y + 0.5) * self.picture.height / HOST_SIZE[1])
 
 
 @pytest.fixture
@@ -49,11 +37,11 @@ def near_events(sample, kind, x, y):
 
 def test_the_picture_follows_the_host_and_the_mouse_and_keys_act_on_it(session):
     host_pc, sample, host, window = session
-    on_host = OnHost(window.picture())
+    on_host = window.remote_points()
     for block, colour in enumerate(sample_window.BLOCKS):
-        x = round((block + 0.5) * HOST_SIZE[0] / 4)
+        x = round((block + 0.5) * REMOTE_SIZE[0] / 4)
         wait_until(lambda: is_near(window.window.pixel(*on_host(x, 100)), colour), f"block {block} in the viewer")
-    marker = on_host(HOST_SIZE[0] // 2, HOST_SIZE[1] // 2)
+    marker = on_host(REMOTE_SIZE[0] // 2, REMOTE_SIZE[1] // 2)
     assert is_near(window.window.pixel(*marker), sample_window.MARKER[0])
 
     window.window.click(*on_host(300, 500))
@@ -89,7 +77,7 @@ def test_chat_a_file_an_arrow_a_command_and_a_restart_through_the_window(lab):
     host_pc.sample_window(area=BELOW_DRAWINGS)
     agent = Agent.install(host_pc, f"PASSWORD={PASSWORD}")
     window = ViewerWindow(viewer_pc, host_pc.address, PASSWORD)
-    on_host = OnHost(window.picture())
+    on_host = window.remote_points()
 
     window.press("chat")
     window.say("hello there")
@@ -107,7 +95,7 @@ def test_chat_a_file_an_arrow_a_command_and_a_restart_through_the_window(lab):
 
     window.press("draw")
     window.choose_tool("arrow")
-    on_host = OnHost(window.picture())  # below the drawing bar
+    on_host = window.remote_points()  # below the drawing bar
     window.window.drag(on_host(200, 400), on_host(800, 400))
     wait_until(lambda: is_near(host_pc.screen.pixel(500, 400), RED, 30), "the arrow on the host's screen")
     window.press("draw")
@@ -139,8 +127,8 @@ def test_a_changed_identity_warns_a_recording_plays_and_closing_frees_the_host(l
     assert "AB12-AB12" not in (viewer_pc.data_folder / "known_devices.txt").read_text()
 
     window.press("record")
-    on_host = OnHost(window.picture())
-    for step in range(3):
+    on_host = window.remote_points()
+    for _ in range(3):
         window.window.click(*on_host(500, 300))
         time.sleep(0.5)
     window.press("record")
@@ -148,6 +136,9 @@ def test_a_changed_identity_warns_a_recording_plays_and_closing_frees_the_host(l
     [recording] = wait_until(lambda: list(videos.glob("*.avi")), "the recording")
     played = subprocess.run(["ffmpeg", "-v", "error", "-i", recording, "-f", "null", "-"], capture_output=True)
     assert (played.returncode, played.stderr) == (0, b"")
+    frames = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames",
+                             "-of", "csv=p=0", recording], capture_output=True, check=True).stdout
+    assert int(frames) >= 3, "a picture for each click, since only a changed picture is recorded"
 
     window.choose_action("hide screen")
     wait_until(lambda: is_near(host_pc.screen.pixel(20, 179), COVER_BLUE, 4), "the cover on the host")

@@ -7,6 +7,7 @@ from .waiting import wait_until
 
 BAR, DRAWING_BAR, BACKDROP = (16, 32, 74), (28, 40, 70), (12, 16, 26)
 CHAT_WIDTH, CHAT_BUTTON_WIDTH = 300, 30
+REMOTE_SIZE = (1280, 720)
 STILL_SECONDS = 0.2
 
 # With a host that allows everything and has one screen.
@@ -86,6 +87,12 @@ class ViewerWindow:
             return bounds(ink)
 
         return self.look(shown, "the remote picture")
+
+    def remote_points(self, remote_size=REMOTE_SIZE):
+        """A function from a pixel of the remote screen to where the window shows it, as the picture lies now."""
+        picture = self.picture()
+        return lambda x, y: (picture.left + (x + 0.5) * picture.width / remote_size[0],
+                             picture.top + (y + 0.5) * picture.height / remote_size[1])
 
     def popup(self):
         """The rows of the open menu or dialog, without its separators."""
