@@ -67,21 +67,25 @@ private:
         const Instant deadline = Clock::now() + limits_.best_picture;
         const auto is_sending = [&] { return transfer.wait_for(0s) != std::future_status::ready; };
         while (is_sending() || (!saw_best_picture_ && Clock::now() < deadline)) {
-            if (const auto message = TRY(read_before(reader_, Clock::now() + TRANSFER_CHECK_INTERVAL))) note(*message);
+            if (const auto message = TRY(read_before(reader_, Clock::now() + TRANSFER_CHECK_INTERVAL))) {
+                TRY(note(*message));
+            }
         }
         return {};
     }
 
-    void note(const SessionMessage& message) {
+    Result<> note(const SessionMessage& message) {
         if (const auto* monitors = std::get_if<Monitors>(&message)) {
             print_line("host has {} screen(s), showing {}", monitors->count,
                        static_cast<uint8_t>(monitors->current + 1));
         } else if (const auto* picture = std::get_if<Tiles>(&message)) {
             send_message(sender_, Ack{});
+            TRY(apply_tiles(canvas_, picture->width, picture->height, picture->tiles));
             if (picture->width > MODEST_WIDTH && !std::exchange(saw_best_picture_, true)) {
                 print_line("best quality picture: {}x{}", picture->width, picture->height);
             }
         }
+        return {};
     }
 
     Result<> test_blank_screen() {
@@ -101,8 +105,9 @@ private:
         return {};
     }
 
-    /// A change of quality makes the host send the whole screen again. Asking twice is no change, so the canvas is kept
-    /// from one call to the next.
+    /// A change of quality makes the host send the whole screen again, but not always: the host acts on the quality
+    /// between two pictures, so when this request and the one for the best quality both come between the same two,
+    /// it sees no change. Hence the canvas holds every picture since the start.
     Result<> collect_pictures(Duration limit, size_t enough_tiles = SIZE_MAX) {
         send_message(sender_, Quality{QualityLevel::Balanced});
         const Instant deadline = Clock::now() + limit;

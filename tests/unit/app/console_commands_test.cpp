@@ -8,10 +8,12 @@
 #include "core/annotations.h"
 #include "core/handshake.h"
 #include "core/identity.h"
+#include "media/picture_file.h"
 #include "media/tiles.h"
 #include "platform/system.h"
 #include "support/connections.h"
 #include "support/fresh_pc.h"
+#include "support/pictures.h"
 
 namespace tulm {
 namespace {
@@ -156,6 +158,21 @@ TEST_F(ConsoleCommands, SelftestFailsWithoutItsFileOrItsPicture) {
     platform::set_env_var("OSKATULM_TEST_SHOT", path_text(root / "shot.png"));
     platform::set_env_var("OSKATULM_TEST_WATCH", "0");
     EXPECT_EQ(error_text(start_selftest(root / "a.txt", {.best_picture = 0s}).get()), "no picture");
+}
+
+// The host may take the request for the best quality and the later one for balanced quality as no change at all.
+TEST_F(ConsoleCommands, SelftestSavesThePictureOfTheScreenAlsoWhenNoneFollowsTheQualityRequests) {
+    write_text(root / "a.txt", "hello");
+    platform::set_env_var("OSKATULM_TEST_SHOT", path_text(root / "shot.png"));
+    platform::set_env_var("OSKATULM_TEST_WATCH", "0");
+    auto selftest = start_selftest(root / "a.txt", {.best_picture = PATIENCE});
+    send(picture({1536, 640}));
+    EXPECT_THAT(rest_as_texts(), testing::Contains("Quality { level: 1 }"));
+    must(selftest.get());
+    const RgbaFrame shot = must(decode_picture(as_bytes(read_text(root / "shot.png"))));
+    EXPECT_EQ(shot.size(), (Size{1536, 640}));
+    EXPECT_TRUE(is_near(shot.at(0, 0), OPAQUE_BLACK));
+    EXPECT_TRUE(is_near(shot.at(1535, 639), {255, 255, 255}));
 }
 
 TEST_F(ConsoleCommands, SelftestLooksBehindTheBlankScreenAndKeepsThatPicture) {
