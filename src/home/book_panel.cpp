@@ -1,0 +1,7 @@
+#include "home/panels.h"
+
+namespace tulm {
+
+void book_panel(HomeApp&, ui::Ui&) {}
+
+}  // namespace tulm
