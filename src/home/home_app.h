@@ -65,7 +65,7 @@ using OnlineMap = std::map<uint64_t, bool>;
 inline constexpr uint8_t NO_WAKE_NOTICE = 255;
 
 struct BookPanelState {
-    std::vector<BookEntry> entries;
+    Book list;
     BookView view = BookView::Cards;
     /// The ID of the entry whose name is being edited.
     std::optional<std::string> rename;
