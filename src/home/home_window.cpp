@@ -86,7 +86,7 @@ void multi_run_test_hook(HomeApp& app) {
     app.multi_run.open = true;
     app.multi_run.script = *script;
     app.multi_run.selection.clear();
-    for (const BookEntry& entry : app.book.entries) {
+    for (const BookEntry& entry : app.book.list.entries) {
         if (entry.password) app.multi_run.selection.push_back(entry.id);
     }
     start_multi_run(app);
@@ -126,15 +126,15 @@ HomeApp create_home_app(ui::Context& context, SharedHost host, bool service_back
     app.lan_addresses = lan_ipv4_addresses();
     app.host = std::move(host);
     app.service_backed = service_backed;
-    app.control = service_backed
-                      ? service_control(app.host, app.session.failed_sends, context.repainter())
-                      : in_process_control(app.host);
+    app.control = service_backed ? service_control(app.host, app.session.failed_sends, context.repainter())
+                                 : in_process_control(app.host);
     app.layout.start_minimized = minimized;
     app.settings.open = env_is_set("OSKATULM_SHOW_SETTINGS");
     app.help.open = env_is_set("OSKATULM_SHOW_HELP");
     app.settings.autostart = autostart_enabled();
     *app.settings.auto_update = auto_update_enabled();
-    app.book.entries = load_book();
+    app.book.list = load_book();
+    remove_old_thumbs();
     app.book.view = load_book_view();
     if (service_backed) start_service_watch(app);
     return app;
@@ -166,7 +166,8 @@ Result<> run_home_window(bool minimized) {
     } else {
         host = TRY(start_lan_host(ask_before_accept()));
     }
-    const ui::WindowOptions options{.title = std::string(PRODUCT_NAME), .size = WINDOW_SIZE, .min_size = MIN_WINDOW_SIZE};
+    const ui::WindowOptions options{
+        .title = std::string(PRODUCT_NAME), .size = WINDOW_SIZE, .min_size = MIN_WINDOW_SIZE};
     return ui::run_window(options, load_language(), [&](ui::Context& context) {
         return std::make_unique<HomeWindow>(create_home_app(context, host, service_backed, minimized));
     });

@@ -1,4 +1,5 @@
 #include "base/build_settings.h"
+#include "base/text.h"
 #include "core/data_folder.h"
 #include "home/panels.h"
 #include "platform/desktop.h"
@@ -115,14 +116,14 @@ std::string about_hover_text(const HomeApp& app) {
     std::vector<std::string> lines;
     if (!app.lan_addresses.empty()) {
         lines.push_back(fill_placeholder(ui_text(app.language, TextKey::LanAddresses), "{list}",
-                                         ui::left_to_right(fmt::format("{}", fmt::join(app.lan_addresses, ", ")))));
+                                         ui::left_to_right(join(app.lan_addresses, ", "))));
     }
     const std::string fingerprint = app.host->fingerprint.load();
     if (!fingerprint.empty()) {
-        lines.push_back(fmt::format("{}: {}", ui_text(app.language, TextKey::DeviceFingerprint),
-                                    ui::left_to_right(fingerprint)));
+        lines.push_back(
+            fmt::format("{}: {}", ui_text(app.language, TextKey::DeviceFingerprint), ui::left_to_right(fingerprint)));
     }
-    return fmt::format("{}", fmt::join(lines, "\n"));
+    return join(lines, "\n");
 }
 
 void approval_cards(HomeApp& app, Ui& ui) {

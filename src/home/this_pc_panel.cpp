@@ -78,7 +78,8 @@ void this_pc_panel(HomeApp& app, Ui& ui) {
     password_row(app, ui);
     ui.space(8);
     const bool online = app.host->online;
-    status_line(ui, online ? ui::colours::GREEN : ui::colours::AMBER, online ? TextKey::Ready : TextKey::ConnectingToServer);
+    status_line(ui, online ? ui::colours::GREEN : ui::colours::AMBER,
+                online ? TextKey::Ready : TextKey::ConnectingToServer);
     if (app.host->permanent_password.lock()->has_value()) status_line(ui, PERMANENT_DOT, TextKey::PermanentPasswordOn);
     ask_toggle(app, ui);
     if (const uint32_t viewers = app.host->session_count; viewers > 0) {
