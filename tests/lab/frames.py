@@ -4,12 +4,13 @@ number of times that the screen was drawn on in it. `python3 frames.py SECONDS`"
 import sys
 import time
 
-from Xlib import X, display
+from Xlib import display
 from Xlib.ext import damage
 
 
 def main(seconds):
     screen = display.Display()
+    screen.damage_query_version()  # the server enables the extension for a client only after this
     root = screen.screen().root
     tracker = root.damage_create(damage.DamageReportNonEmpty)
     print("ready", flush=True)
@@ -20,7 +21,7 @@ def main(seconds):
             while screen.pending_events():
                 if screen.next_event().type == screen.extension_event.DamageNotify:
                     count += 1
-                    tracker.damage_subtract(X.NONE, X.NONE)
+                    screen.damage_subtract(tracker)
             time.sleep(0.005)
         print(count, flush=True)
 
