@@ -65,13 +65,19 @@ struct SessionPanelState {
 struct BookPanelState {
     Book list;
     BookView view = BookView::Cards;
-    /// The ID of the entry whose name is being edited.
-    std::optional<std::string> rename;
+    /// The entry whose name is being edited, and the name so far.
+    struct Rename {
+        std::string id;
+        std::string name;
+    };
+    std::optional<Rename> rename;
+    /// A picture that could not be read is remembered too, so that it is not read again until its file changes.
     struct Thumbnail {
         uint64_t file_time = 0;
-        ui::Texture texture;
+        std::optional<ui::Texture> texture;
     };
-    std::map<std::string, Thumbnail> thumbnails;
+    using Thumbnails = std::map<std::string, Thumbnail, std::less<>>;
+    Thumbnails thumbnails;
     SharedOnlineMap online = std::make_shared<Guarded<OnlineMap>>();
     WakeNoticeSlot wake_notice = std::make_shared<Guarded<uint8_t>>(NO_WAKE_NOTICE);
 };
