@@ -72,7 +72,6 @@ bool help_form(HomeApp& app, const HelpResult& result, Ui& ui) {
 }  // namespace
 
 bool help_request_window(HomeApp& app, const HelpResult& result, Ui& ui) {
-    if (result.kind != HelpResult::Kind::None) app.help.sending = false;
     ui::label(ui, TextKey::RequestHelp, TITLE);
     ui.space(4);
     ui::label(ui, TextKey::HelpIntro, INTRODUCTION);

@@ -146,18 +146,4 @@ void start_multi_run(HomeApp& app) {
     }
 }
 
-void start_requested_multi_run(HomeApp& app) {
-    MultiRunState& run = app.multi_run;
-    if (run.open || !run.rows->lock()->empty()) return;
-    const auto command = platform::env_var("OSKATULM_TEST_MANY");
-    if (!command) return;
-    run.open = true;
-    run.script = *command;
-    run.selection.clear();
-    for (const BookEntry& entry : app.book.entries) {
-        if (entry.password) run.selection.push_back(entry.id);
-    }
-    start_multi_run(app);
-}
-
 }  // namespace tulm

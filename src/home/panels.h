@@ -21,10 +21,7 @@ void connect_to_pc(HomeApp& app);
 void current_session_panel(HomeApp& app, ui::Ui& ui);
 void book_panel(HomeApp& app, ui::Ui& ui);
 
-/// The modal windows return true when they ask to be closed. Their content is this wide.
-inline constexpr float SETTINGS_WIDTH = 440;
-inline constexpr float HELP_WIDTH = 420;
-inline constexpr float MULTI_RUN_WIDTH = 640;
+/// The modal windows return true when they ask to be closed.
 [[nodiscard]] bool settings_window(HomeApp& app, ui::Ui& ui);
 [[nodiscard]] bool help_request_window(HomeApp& app, const HelpResult& result, ui::Ui& ui);
 [[nodiscard]] bool multi_run_window(HomeApp& app, const std::vector<MultiRunRow>& rows, ui::Ui& ui);
@@ -35,9 +32,6 @@ void remove_permanent_password(HomeApp& app);
 
 /// Starts the command of `app.multi_run` on every selected PC that has a saved password.
 void start_multi_run(HomeApp& app);
-/// While `OSKATULM_TEST_MANY` holds a command and no run is shown: opens Run on several PCs and runs the command on
-/// every saved PC that has a password. Called in every frame.
-void start_requested_multi_run(HomeApp& app);
 
 /// At the end of the top bar.
 void update_banner(HomeApp& app, ui::Ui& ui);
