@@ -39,10 +39,6 @@ struct LayoutState {
     bool start_minimized = false;
 };
 
-struct ThisPcState {
-    bool ask_before_connect = true;
-};
-
 /// One viewer process started from the connect card.
 struct RunningViewer {
     std::string key;
@@ -58,7 +54,9 @@ struct ConnectState {
 
 struct SessionPanelState {
     std::string chat_input;
+    /// How many received files the window has already asked the user to look at.
     uint64_t received_seen = 0;
+    FailedSends failed_sends = std::make_shared<Guarded<std::vector<std::string>>>();
 };
 
 /// Device number to online flag; a number that is missing has no known presence.
@@ -67,7 +65,7 @@ using OnlineMap = std::map<uint64_t, bool>;
 inline constexpr uint8_t NO_WAKE_NOTICE = 255;
 
 struct BookPanelState {
-    std::vector<BookEntry> entries;
+    Book list;
     BookView view = BookView::Cards;
     /// The ID of the entry whose name is being edited.
     std::optional<std::string> rename;
@@ -133,7 +131,8 @@ struct HomeApp {
     // What every panel reads.
     ui::Context* context = nullptr;
     SharedHost host;
-    /// The one way to act on the host, whether it runs here or in the service's agent.
+    /// The one way to act on the host, whether it runs here or in the service's agent. The ask toggle shows the host's
+    /// own flag, which the mirror takes from the agent.
     std::unique_ptr<HostControl> control;
     bool service_backed = false;
     Language language = Language::English;
@@ -141,7 +140,6 @@ struct HomeApp {
     std::vector<std::string> lan_addresses;
 
     LayoutState layout;
-    ThisPcState this_pc;
     ConnectState connect;
     SessionPanelState session;
     BookPanelState book;

@@ -9,6 +9,8 @@
 
 namespace tulm {
 
+/// The header, the footer and the scrolling body with the cards.
+void home_layout(HomeApp& app, ui::Ui& ui);
 void home_header(HomeApp& app, ui::Ui& ui);
 void home_footer(HomeApp& app, ui::Ui& ui);
 void home_main(HomeApp& app, ui::Ui& ui);
@@ -18,6 +20,8 @@ void approval_prompt(HomeApp& app, const std::shared_ptr<ApprovalRequest>& reque
 void connect_panel(HomeApp& app, ui::Ui& ui);
 /// Connects to what `app.connect` holds; the address book calls it too.
 void connect_to_pc(HomeApp& app);
+/// Forgets the viewers whose process has ended.
+void prune_running_viewers(std::vector<RunningViewer>& viewers);
 void current_session_panel(HomeApp& app, ui::Ui& ui);
 void book_panel(HomeApp& app, ui::Ui& ui);
 
