@@ -30,23 +30,20 @@ constexpr int MOST_OUTPUT_ROWS = 12;
 constexpr std::string_view PROGRAM_NAME = "oskatulm.exe";
 
 bool is_selected(const MultiRunState& run, std::string_view id) {
-    return std::ranges::any_of(run.selection, [&](const std::string& selected) {
-        return without_white_space(selected) == without_white_space(id);
-    });
+    return std::ranges::any_of(run.selection,
+                               [&](const std::string& selected) { return same_device_id(selected, id); });
 }
 
 void multi_pc_row(MultiRunState& run, const BookEntry& entry, Ui& ui) {
     bool ticked = is_selected(run, entry.id);
     if (!ui::checkbox(ui, saved_pc_label(std::span(&entry, 1), entry.id), ticked).changed) return;
-    std::erase_if(run.selection, [&](const std::string& selected) {
-        return without_white_space(selected) == without_white_space(entry.id);
-    });
+    std::erase_if(run.selection, [&](const std::string& selected) { return same_device_id(selected, entry.id); });
     if (ticked) run.selection.push_back(entry.id);
 }
 
 void multi_pc_list(HomeApp& app, Ui& ui) {
     ui::scroll_area(ui, "saved PCs to run on", {.max_height = MOST_PC_LIST_HEIGHT}, [&](Ui& list) {
-        for (const BookEntry& entry : app.book.entries) {
+        for (const BookEntry& entry : app.book.list.entries) {
             if (entry.password) multi_pc_row(app.multi_run, entry, list);
         }
     });
@@ -84,7 +81,7 @@ void multi_run_results(HomeApp& app, const std::vector<MultiRunRow>& rows, Ui& u
     ui::scroll_area(ui, "results on several PCs", {.max_height = MOST_RESULTS_HEIGHT}, [&](Ui& results) {
         for (size_t index = 0; index < rows.size(); ++index) {
             const MultiRunRow& row = rows[index];
-            multi_run_row_header(saved_pc_label(app.book.entries, row.id), row_result(results, row), results);
+            multi_run_row_header(saved_pc_label(app.book.list.entries, row.id), row_result(results, row), results);
             if (!row.output.empty()) {
                 const int lines = static_cast<int>(std::ranges::count(row.output, '\n')) + 1;
                 ui::output_view(results, fmt::format("output {}", index), row.output, std::min(lines, MOST_OUTPUT_ROWS),
@@ -137,7 +134,7 @@ void start_multi_run(HomeApp& app) {
     const auto rows = run.rows->lock();
     rows->clear();
     for (const std::string& id : run.selection) {
-        const BookEntry* entry = find_book_entry(app.book.entries, id);
+        const BookEntry* entry = find_book_entry(app.book.list.entries, id);
         if (!entry || !entry->password) continue;
         rows->push_back({.id = id});
         spawn_detached([job = RunJob{program, id, *entry->password, run.script, shell, run.rows, rows->size() - 1}] {

@@ -61,9 +61,7 @@ void multi_run_worker(const RunJob& job) {
 }
 
 const BookEntry* find_book_entry(std::span<const BookEntry> book, std::string_view id) {
-    const std::string wanted = without_white_space(id);
-    const auto entry =
-        std::ranges::find_if(book, [&](const BookEntry& entry) { return without_white_space(entry.id) == wanted; });
+    const auto entry = std::ranges::find_if(book, [&](const BookEntry& entry) { return same_device_id(entry.id, id); });
     return entry == book.end() ? nullptr : &*entry;
 }
 

@@ -75,9 +75,9 @@ TEST_F(MultiRun, AChildThatCannotStartCountsAsNotConnected) {
 TEST_F(MultiRun, RunsOnTheTickedPcsThatStillHaveAPasswordInTheOrderOfTicking) {
     fakes::install_program(program, R"(echo "$2 $3 $OSKATULM_PASSWORD"; exit 2)");
     HomeApp app;
-    app.book.entries = {{.id = "111111111", .name = "A", .password = "pa"},
-                        {.id = "222222222", .name = "B", .password = "pb"},
-                        {.id = "333333333", .name = "C"}};
+    app.book.list.entries = {{.id = "111111111", .name = "A", .password = "pa"},
+                             {.id = "222222222", .name = "B", .password = "pb"},
+                             {.id = "333333333", .name = "C"}};
     app.multi_run.selection = {"222 222 222", "333333333", "111111111", "444444444"};
     app.multi_run.script = "  ipconfig  ";
     app.multi_run.powershell = false;

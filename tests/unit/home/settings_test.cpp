@@ -15,7 +15,7 @@ public:
     void disconnect_all() override {}
     void answer_approval(const ApprovalRequest&, bool) override {}
     void send_chat(std::string_view) override {}
-    Result<> send_file(const Path&) override { return {}; }
+    void send_file(const Path&) override {}
     bool set_ask(bool) override { return true; }
     bool set_auto_update(bool) override { return true; }
     Result<> set_permanent_password(const std::optional<std::string>& password) override {
