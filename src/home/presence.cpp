@@ -54,10 +54,4 @@ void wake_request_worker(Guarded<uint8_t>& notice, DeviceId id) {
     notice.store(static_cast<uint8_t>(wake_answer_key(send_wake_request(id))));
 }
 
-std::optional<TextKey> take_wake_notice(Guarded<uint8_t>& notice) {
-    const uint8_t key = notice.exchange(NO_WAKE_NOTICE);
-    if (key == NO_WAKE_NOTICE) return std::nullopt;
-    return static_cast<TextKey>(key);
-}
-
 }  // namespace tulm

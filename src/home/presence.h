@@ -44,7 +44,5 @@ void refresh_presence(Guarded<OnlineMap>& online, const ui::Repaint& repaint);
 [[nodiscard]] TextKey wake_answer_key(const Result<uint32_t>& answer);
 /// Sends one wake-up request and leaves its outcome in the slot.
 void wake_request_worker(Guarded<uint8_t>& notice, DeviceId id);
-/// The outcome that waits in the slot, which is then empty again.
-[[nodiscard]] std::optional<TextKey> take_wake_notice(Guarded<uint8_t>& notice);
 
 }  // namespace tulm

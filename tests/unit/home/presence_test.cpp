@@ -85,18 +85,18 @@ TEST_F(Presence, AWakeUpShowsTheServersReasonOrThatItFailed) {
         {"LATER", TextKey::WakeFailed},
     };
     Guarded<uint8_t> notice(NO_WAKE_NOTICE);
-    EXPECT_EQ(take_wake_notice(notice), std::nullopt);
+    const auto taken = [&] { return static_cast<TextKey>(notice.exchange(NO_WAKE_NOTICE)); };
     for (const auto& [reply, key] : replies) {
         auto worker = in_background([&] { wake_request_worker(notice, 123456789); });
         server.answer("WAKE 123456789", reply);
         worker.get();
-        EXPECT_EQ(take_wake_notice(notice), key) << reply;
-        EXPECT_EQ(take_wake_notice(notice), std::nullopt);
+        EXPECT_EQ(taken(), key) << reply;
+        EXPECT_EQ(notice.load(), NO_WAKE_NOTICE);
     }
     auto dropped = in_background([&] { wake_request_worker(notice, 5); });
     server.expect("WAKE 5").close();
     dropped.get();
-    EXPECT_EQ(take_wake_notice(notice), TextKey::WakeFailed);
+    EXPECT_EQ(taken(), TextKey::WakeFailed);
 }
 
 }  // namespace
