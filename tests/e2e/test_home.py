@@ -20,11 +20,12 @@ def start_story(lab, service_backed):
     return sample, HomeWindow(sharing), HomeWindow(helping)
 
 
-def connect_with_what_is_shown(shared, helper):
+def connect_with_what_is_shown(shared, helper, by_address):
     """Copies the ID and the password on one PC and types them into the other, as a person would read them out."""
     pc_id, password = wait_until(lambda: (copied := shared.copy_id_and_password())[0] != "0" and copied, "an ID")
     assert len(pc_id) == 9 and pc_id.isdigit() and len(password) == 6
-    helper.connect(pc_id, password)
+    # The service's agent does not reach the lab's server, so that helper uses the address that the footer shows.
+    helper.connect(shared.pc.address if by_address else pc_id, password)
     return pc_id, password
 
 
@@ -63,7 +64,7 @@ def disconnect(shared, viewer):
 @pytest.mark.parametrize("service_backed", [False, True], ids=["in-process", "service-backed"])
 def test_one_pc_helps_another_from_the_home_window(lab, service_backed):
     sample, shared, helper = start_story(lab, service_backed)
-    _, password = connect_with_what_is_shown(shared, helper)
+    connect_with_what_is_shown(shared, helper, by_address=service_backed)
     [(accept, _)] = shared.approvals()
     shared.click(accept)
     shared.no_approvals()
@@ -71,8 +72,7 @@ def test_one_pc_helps_another_from_the_home_window(lab, service_backed):
     viewer = control_chat_and_send_back(sample, shared, helper, "report.txt")
     disconnect(shared, viewer)
 
-    # The password that was typed is gone from the connect card; the ID stays for the next try.
-    pc_id, password = connect_with_what_is_shown(shared, helper)
+    connect_with_what_is_shown(shared, helper, by_address=service_backed)
     [(_, decline)] = shared.approvals()
     shared.click(decline)
     shared.no_approvals()
