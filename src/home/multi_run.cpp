@@ -29,16 +29,11 @@ constexpr int COMMAND_ROWS = 4;
 constexpr int MOST_OUTPUT_ROWS = 12;
 constexpr std::string_view PROGRAM_NAME = "oskatulm.exe";
 
-bool is_selected(const MultiRunState& run, std::string_view id) {
-    return std::ranges::any_of(run.selection,
-                               [&](const std::string& selected) { return same_device_id(selected, id); });
-}
-
 void multi_pc_row(MultiRunState& run, const BookEntry& entry, Ui& ui) {
-    bool ticked = is_selected(run, entry.id);
-    if (!ui::checkbox(ui, saved_pc_label(std::span(&entry, 1), entry.id), ticked).changed) return;
-    std::erase_if(run.selection, [&](const std::string& selected) { return same_device_id(selected, entry.id); });
-    if (ticked) run.selection.push_back(entry.id);
+    bool ticked = is_selected(run.selection, entry.id);
+    if (ui::checkbox(ui, saved_pc_label(std::span(&entry, 1), entry.id), ticked).changed) {
+        select_pc(run.selection, entry.id, ticked);
+    }
 }
 
 void multi_pc_list(HomeApp& app, Ui& ui) {
@@ -108,6 +103,15 @@ Path own_program() {
 }
 
 }  // namespace
+
+bool is_selected(std::span<const std::string> selection, std::string_view id) {
+    return std::ranges::any_of(selection, [&](const std::string& selected) { return same_device_id(selected, id); });
+}
+
+void select_pc(std::vector<std::string>& selection, std::string_view id, bool ticked) {
+    std::erase_if(selection, [&](const std::string& selected) { return same_device_id(selected, id); });
+    if (ticked) selection.emplace_back(id);
+}
 
 bool multi_run_window(HomeApp& app, const std::vector<MultiRunRow>& rows, Ui& ui) {
     const bool running = std::ranges::any_of(rows, [](const MultiRunRow& row) { return !row.done; });
