@@ -4,13 +4,13 @@ Their fields and buttons are found by their colours, so that nothing here depend
 import sqlite3
 import time
 
-import pytest
 import numpy
+import pytest
 from lab import ConsoleHost, ScriptedViewer, wait_until, wire
+from lab.home_window import TITLE, HomeWindow
 from lab.shapes import WHITE, Box, bounds, has_colour, panel, runs
 from lab.update_site import UpdateSite
 
-TITLE = "^OSKA TULM$"
 LAN_PORT = 47800
 FIELD = (0xF8, 0xFA, 0xFD)
 DARK_BLUE = (0x16, 0x2E, 0x68)
@@ -20,7 +20,6 @@ FAILED_RED = (0xC8, 0x2D, 0x2D)
 UPDATE_AMBER = (0xC8, 0x78, 0x00)
 ERROR_RED = (0xFF, 0x00, 0x00)
 MIN_DIALOG_WIDTH = 300
-STILL_SECONDS = 0.3
 
 
 def filled_boxes(image, colour, min_width=40, min_height=20):
@@ -50,52 +49,30 @@ def write_book(pc, *entries):
     (pc.data_folder / "book.txt").write_text("".join(lines))
 
 
-class Home:
-    def __init__(self, pc, language="en", env=None):
-        pc.data_folder.mkdir(parents=True, exist_ok=True)
-        (pc.data_folder / "lang.txt").write_text(language)
-        self.pc = pc
-        self.process = pc.start(env=env)
-        self.window = pc.screen.window(TITLE)
-        self.window.place(0, 0)
-        self.window.activate()
-
-    def look(self, find, what):
-        """Waits until `find(screenshot)` gives something, and the same again a moment later."""
-        def found():
-            first = find(self.window.screenshot())
-            time.sleep(STILL_SECONDS if first else 0)
-            return first and find(self.window.screenshot()) == first and first
-        return wait_until(found, f"{what} in the home window")
+class Home(HomeWindow):
+    """The home window with its dialogs."""
 
     def dialog(self, image=None):
         """The white frame of the dialog on top, over the dimmed window."""
         image = image or self.window.screenshot()
         return panel(image, WHITE, MIN_DIALOG_WIDTH)
 
+    def boxes(self, colour, image):
+        """The boxes of one colour in the dialog, or None while there is no dialog."""
+        dialog = self.dialog(image)
+        return dialog and [box for box in filled_boxes(image, colour) if _inside(box, dialog)]
+
     def in_dialog(self, colour, count, what):
         """Waits for `count` boxes of one colour in the dialog."""
-        def find(image):
-            dialog = self.dialog(image)
-            boxes = dialog and [box for box in filled_boxes(image, colour) if _inside(box, dialog)]
-            return boxes and len(boxes) == count and boxes
-        return self.look(find, what)
-
-    def dialog_shows(self, colour, what):
-        return self.look(lambda image: self.shows(colour, image), what)
+        return self.look(lambda image: (found := self.boxes(colour, image)) and len(found) == count and found, what)
 
     def shows(self, colour, image=None):
         image = image or self.window.screenshot()
         dialog = self.dialog(image)
         return bool(dialog) and _has(image.crop(dialog), colour)
 
-    def fields(self, image):
-        dialog = self.dialog(image)
-        return [box for box in filled_boxes(image, FIELD) if _inside(box, dialog)] if dialog else None
-
-    def click(self, box):
-        self.window.click(*box.centre)
-        self.window.move(1, 1)
+    def dialog_shows(self, colour, what):
+        return self.look(lambda image: self.shows(colour, image), what)
 
     def type_into(self, box, text):
         self.click(box)
@@ -106,10 +83,6 @@ class Home:
         self.click(box)
         self.pc.screen.key("ctrl+a", "ctrl+c")
         return wait_until(lambda: self.pc.screen.clipboard, "the copied text")
-
-    def close(self):
-        self.window.close()
-        self.process.finish().check()
 
 
 def _inside(box, outer):
@@ -170,7 +143,7 @@ def test_a_help_request_gets_its_number_from_the_server(lab):
         wait_until(lambda: home.shows(GREEN) or home.shows(ERROR_RED), "an answer")
         return home.shows(GREEN)
     wait_until(sent, "a request that the server takes, once this PC is online")
-    home.look(lambda image: home.fields(image) == [] and home.shows(GREEN, image), "the success view, without the form")
+    home.look(lambda image: home.boxes(FIELD, image) == [] and home.shows(GREEN, image), "the success view, without the form")
 
     with sqlite3.connect(server.data_file) as database:
         rows = database.execute("SELECT number, pc, name, problem FROM help_requests").fetchall()
