@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include "base/text.h"
 #include "core/settings.h"
 #include "home/panels.h"
@@ -14,6 +17,7 @@ using ui::Ui;
 
 constexpr ui::TextStyle TITLE = ui::heading_text(20);
 constexpr ui::TextStyle SECTION_HEADING = ui::heading_text(15);
+/// Wider where a language's label needs it, so that both fields still start at one line.
 constexpr Vec2 FIELD_LABEL_BOX{130, 24};
 constexpr float FIELD_WIDTH = 220;
 
@@ -70,10 +74,18 @@ void password_status(const HomeApp& app, Ui& ui) {
 }
 
 /// True when Enter was pressed in it.
+Vec2 field_label_box(Ui& ui) {
+    float width = FIELD_LABEL_BOX.x;
+    for (const TextKey label : {TextKey::Password, TextKey::ConfirmPassword}) {
+        width = std::max(width, std::ceil(ui.context().layout(ui.text(label), ui::DIALOG_NOTE).size.x));
+    }
+    return {width, FIELD_LABEL_BOX.y};
+}
+
 bool password_field(HomeApp& app, Ui& ui, TextKey label, std::string_view name, std::string& text) {
     bool submitted = false;
     ui.row([&](Ui& row) {
-        ui::boxed_label(row, label, FIELD_LABEL_BOX, ui::DIALOG_NOTE);
+        ui::boxed_label(row, label, field_label_box(row), ui::DIALOG_NOTE);
         submitted =
             ui::text_field(row, name, text, {.width = FIELD_WIDTH, .masked = !app.settings.show_password}).submitted;
     });
