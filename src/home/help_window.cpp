@@ -11,11 +11,8 @@ namespace {
 
 using ui::Ui;
 
-constexpr ui::TextStyle TITLE = ui::heading_text(18);
-constexpr ui::TextStyle INTRODUCTION{.colour = ui::colours::GREY};
 constexpr ui::TextStyle SUCCESS{.colour = ui::colours::GREEN};
 constexpr ui::TextStyle FAILURE{.colour = ui::colours::RED};
-constexpr ui::ButtonStyle PLAIN_BUTTON = ui::ButtonStyle{}.at_least({90, 30});
 constexpr size_t MOST_FIELD_CHARS = 80;
 constexpr size_t MOST_PROBLEM_CHARS = 1000;
 constexpr int PROBLEM_ROWS = 4;
@@ -32,7 +29,7 @@ bool success_view(HomeApp& app, uint64_t number, Ui& ui) {
         fill_placeholder(ui.text(TextKey::HelpSent), "{n}", ui::left_to_right(std::to_string(number)));
     ui::label(ui, text, SUCCESS);
     ui.space(10);
-    const bool close = ui::button(ui, TextKey::Close, PLAIN_BUTTON).clicked;
+    const bool close = ui::button(ui, TextKey::Close, ui::PLAIN_BUTTON).clicked;
     if (close) clear_form(app.help);
     return close;
 }
@@ -51,7 +48,7 @@ bool help_send_row(HomeApp& app, Ui& row) {
         }
     });
     if (help.sending) ui::spinner(row);
-    return ui::button(row, TextKey::Cancel, PLAIN_BUTTON).clicked;
+    return ui::button(row, TextKey::Cancel, ui::PLAIN_BUTTON).clicked;
 }
 
 bool help_form(HomeApp& app, const HelpResult& result, Ui& ui) {
@@ -72,9 +69,9 @@ bool help_form(HomeApp& app, const HelpResult& result, Ui& ui) {
 }  // namespace
 
 bool help_request_window(HomeApp& app, const HelpResult& result, Ui& ui) {
-    ui::label(ui, TextKey::RequestHelp, TITLE);
+    ui::label(ui, TextKey::RequestHelp, ui::DIALOG_TITLE);
     ui.space(4);
-    ui::label(ui, TextKey::HelpIntro, INTRODUCTION);
+    ui::label(ui, TextKey::HelpIntro, ui::DIALOG_NOTE);
     ui.space(10);
     if (result.kind == HelpResult::Kind::Number) return success_view(app, result.number, ui);
     return help_form(app, result, ui);

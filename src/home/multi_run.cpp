@@ -15,13 +15,10 @@ namespace {
 
 using ui::Ui;
 
-constexpr ui::TextStyle TITLE = ui::heading_text(18);
-constexpr ui::TextStyle INTRODUCTION{.colour = ui::colours::GREY};
 constexpr ui::TextStyle PC_LABEL{.colour = ui::colours::DARK_BLUE};
 constexpr ui::Colour RUNNING_COLOUR = ui::colours::GREY;
 constexpr ui::Colour SUCCESS_COLOUR = ui::rgb(0x1E8C46);
 constexpr ui::Colour FAILURE_COLOUR = ui::colours::DANGER;
-constexpr ui::ButtonStyle PLAIN_BUTTON = ui::ButtonStyle{}.at_least({90, 30});
 constexpr float MOST_PC_LIST_HEIGHT = 130;
 constexpr float MOST_RESULTS_HEIGHT = 260;
 constexpr int COMMAND_ROWS = 4;
@@ -29,16 +26,11 @@ constexpr int COMMAND_ROWS = 4;
 constexpr int MOST_OUTPUT_ROWS = 12;
 constexpr std::string_view PROGRAM_NAME = "oskatulm.exe";
 
-bool is_selected(const MultiRunState& run, std::string_view id) {
-    return std::ranges::any_of(run.selection,
-                               [&](const std::string& selected) { return same_device_id(selected, id); });
-}
-
 void multi_pc_row(MultiRunState& run, const BookEntry& entry, Ui& ui) {
-    bool ticked = is_selected(run, entry.id);
-    if (!ui::checkbox(ui, saved_pc_label(std::span(&entry, 1), entry.id), ticked).changed) return;
-    std::erase_if(run.selection, [&](const std::string& selected) { return same_device_id(selected, entry.id); });
-    if (ticked) run.selection.push_back(entry.id);
+    bool ticked = is_selected(run.selection, entry.id);
+    if (ui::checkbox(ui, saved_pc_label(std::span(&entry, 1), entry.id), ticked).changed) {
+        select_pc(run.selection, entry.id, ticked);
+    }
 }
 
 void multi_pc_list(HomeApp& app, Ui& ui) {
@@ -100,7 +92,7 @@ bool multi_run_buttons(HomeApp& app, bool running, Ui& row) {
     row.enabled_if(can_run(app.multi_run, running), [&](Ui& scope) {
         if (ui::button(scope, TextKey::Run, ui::PRIMARY_BUTTON).clicked) start_multi_run(app);
     });
-    return ui::button(row, TextKey::Close, PLAIN_BUTTON).clicked;
+    return ui::button(row, TextKey::Close, ui::PLAIN_BUTTON).clicked;
 }
 
 Path own_program() {
@@ -109,11 +101,20 @@ Path own_program() {
 
 }  // namespace
 
+bool is_selected(std::span<const std::string> selection, std::string_view id) {
+    return std::ranges::any_of(selection, [&](const std::string& selected) { return same_device_id(selected, id); });
+}
+
+void select_pc(std::vector<std::string>& selection, std::string_view id, bool ticked) {
+    std::erase_if(selection, [&](const std::string& selected) { return same_device_id(selected, id); });
+    if (ticked) selection.emplace_back(id);
+}
+
 bool multi_run_window(HomeApp& app, const std::vector<MultiRunRow>& rows, Ui& ui) {
     const bool running = std::ranges::any_of(rows, [](const MultiRunRow& row) { return !row.done; });
-    ui::label(ui, TextKey::RunOnSeveral, TITLE);
+    ui::label(ui, TextKey::RunOnSeveral, ui::DIALOG_TITLE);
     ui.space(4);
-    ui::label(ui, TextKey::RunOnSeveralHint, INTRODUCTION);
+    ui::label(ui, TextKey::RunOnSeveralHint, ui::DIALOG_NOTE);
     ui.space(8);
     multi_pc_list(app, ui);
     ui.space(6);

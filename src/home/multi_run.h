@@ -39,6 +39,11 @@ struct RunJob {
 /// Runs the job's child to its end, however long that takes, and then fills its row.
 void multi_run_worker(const RunJob& job);
 
+/// Whether the selection holds this PC, however its ID is written.
+[[nodiscard]] bool is_selected(std::span<const std::string> selection, std::string_view id);
+/// Takes the PC out of the selection, and when it is ticked puts it at the end: a run goes in the order of ticking.
+void select_pc(std::vector<std::string>& selection, std::string_view id, bool ticked);
+
 /// The first saved PC with this ID, white space aside.
 [[nodiscard]] const BookEntry* find_book_entry(std::span<const BookEntry> book, std::string_view id);
 /// The PC's name and its ID, or the ID alone when the PC has no name or is not saved.

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include "base/text.h"
 #include "core/settings.h"
 #include "home/panels.h"
@@ -14,10 +17,9 @@ using ui::Ui;
 
 constexpr ui::TextStyle TITLE = ui::heading_text(20);
 constexpr ui::TextStyle SECTION_HEADING = ui::heading_text(15);
-constexpr ui::TextStyle DESCRIPTION{.colour = ui::colours::GREY};
+/// Wider where a language's label needs it, so that both fields still start at one line.
 constexpr Vec2 FIELD_LABEL_BOX{130, 24};
 constexpr float FIELD_WIDTH = 220;
-constexpr ui::ButtonStyle PLAIN_BUTTON = ui::ButtonStyle{}.at_least({90, 30});
 
 HomeNotice notice(const HomeApp& app, TextKey key, ui::Colour colour) {
     return {std::string(ui_text(app.language, key)), colour};
@@ -49,7 +51,7 @@ void switch_service(bool install) {
 
 void service_section(HomeApp& app, Ui& ui) {
     ui::label(ui, TextKey::UnattendedAccess, SECTION_HEADING);
-    ui::label(ui, TextKey::UnattendedAccessHint, DESCRIPTION);
+    ui::label(ui, TextKey::UnattendedAccessHint, ui::DIALOG_NOTE);
     bool wanted = app.service_backed;
     if (ui::checkbox(ui, TextKey::RunAsService, wanted).changed) {
         switch_service(wanted);
@@ -72,10 +74,18 @@ void password_status(const HomeApp& app, Ui& ui) {
 }
 
 /// True when Enter was pressed in it.
+Vec2 field_label_box(Ui& ui) {
+    float width = FIELD_LABEL_BOX.x;
+    for (const TextKey label : {TextKey::Password, TextKey::ConfirmPassword}) {
+        width = std::max(width, std::ceil(ui.context().layout(ui.text(label), ui::DIALOG_NOTE).size.x));
+    }
+    return {width, FIELD_LABEL_BOX.y};
+}
+
 bool password_field(HomeApp& app, Ui& ui, TextKey label, std::string_view name, std::string& text) {
     bool submitted = false;
     ui.row([&](Ui& row) {
-        ui::boxed_label(row, label, FIELD_LABEL_BOX, DESCRIPTION);
+        ui::boxed_label(row, label, field_label_box(row), ui::DIALOG_NOTE);
         submitted =
             ui::text_field(row, name, text, {.width = FIELD_WIDTH, .masked = !app.settings.show_password}).submitted;
     });
@@ -102,7 +112,7 @@ void password_buttons(HomeApp& app, Ui& row, bool& save) {
     ui::checkbox(row, TextKey::ShowPassword, app.settings.show_password);
     row.space(ui::ITEM_SPACING.x);
     save |= ui::button(row, TextKey::Save, ui::PRIMARY_BUTTON).clicked;
-    if (has_permanent_password(app) && ui::button(row, TextKey::Remove, PLAIN_BUTTON).clicked) {
+    if (has_permanent_password(app) && ui::button(row, TextKey::Remove, ui::PLAIN_BUTTON).clicked) {
         remove_permanent_password(app);
     }
 }
@@ -110,7 +120,7 @@ void password_buttons(HomeApp& app, Ui& row, bool& save) {
 void password_section(HomeApp& app, Ui& ui) {
     SettingsState& settings = app.settings;
     ui::label(ui, TextKey::PermanentPassword, SECTION_HEADING);
-    ui::label(ui, TextKey::PermanentPasswordHint, DESCRIPTION);
+    ui::label(ui, TextKey::PermanentPasswordHint, ui::DIALOG_NOTE);
     password_status(app, ui);
     bool save = password_field(app, ui, TextKey::Password, "new permanent password", settings.new_password);
     save |= password_field(app, ui, TextKey::ConfirmPassword, "repeated permanent password", settings.repeat_password);
@@ -147,7 +157,7 @@ bool settings_window(HomeApp& app, Ui& ui) {
     ui.space(14);
     password_section(app, ui);
     ui.space(12);
-    return ui::button(ui, TextKey::Close, PLAIN_BUTTON).clicked;
+    return ui::button(ui, TextKey::Close, ui::PLAIN_BUTTON).clicked;
 }
 
 }  // namespace tulm

@@ -1,5 +1,6 @@
 #include "home/update_threads.h"
 
+#include <mutex>
 #include <thread>
 
 #include "base/thread.h"
@@ -46,8 +47,12 @@ void auto_update_thread(const SharedHost& host, const SharedUpdateState& state, 
 }
 
 void start_auto_update(const HomeApp& app) {
-    spawn_detached([host = app.host, state = app.update, repaint = app.context->repainter(),
-                    service_backed = app.service_backed] { auto_update_thread(host, state, repaint, service_backed); });
+    static std::once_flag started;
+    std::call_once(started, [&] {
+        spawn_detached(
+            [host = app.host, state = app.update, repaint = app.context->repainter(),
+             service_backed = app.service_backed] { auto_update_thread(host, state, repaint, service_backed); });
+    });
 }
 
 void update_install_worker(const UpdateInfo& update, bool service_backed, Guarded<HomeUpdateState>& state,

@@ -39,7 +39,7 @@ void look_for_update(const HostState& host, Guarded<HomeUpdateState>& state, con
 [[noreturn]] void auto_update_thread(const SharedHost& host, const SharedUpdateState& state, const ui::Repaint& repaint,
                                      bool service_backed, const Updater& updater = {},
                                      Duration interval = UPDATE_CHECK_INTERVAL);
-/// Starts `auto_update_thread` for the window.
+/// Starts `auto_update_thread` for the window, the first time that it is called in the process.
 void start_auto_update(const HomeApp& app);
 
 /// Installs the update that the user chose, in this process or through the service, and notes a failure.

@@ -92,6 +92,19 @@ TEST_F(MultiRun, RunsOnTheTickedPcsThatStillHaveAPasswordInTheOrderOfTicking) {
     EXPECT_EQ(filled[1].exit_code, 2);
 }
 
+TEST(MultiRunSelection, HoldsEachPcOnceInTheOrderOfTicking) {
+    std::vector<std::string> selection;
+    select_pc(selection, "222222222", true);
+    select_pc(selection, "111111111", true);
+    EXPECT_THAT(selection, testing::ElementsAre("222222222", "111111111"));
+    select_pc(selection, "222 222 222", false);
+    EXPECT_FALSE(is_selected(selection, "222222222"));
+    select_pc(selection, "222222222", true);
+    select_pc(selection, "111 111 111", true);
+    EXPECT_THAT(selection, testing::ElementsAre("222222222", "111 111 111"));
+    EXPECT_TRUE(is_selected(selection, " 111111111"));
+}
+
 TEST(SavedPcLabel, NamesThePcWhenTheBookDoes) {
     const std::vector<BookEntry> book{{.id = "123456789", .name = "Office"}, {.id = "987654321"}};
     EXPECT_EQ(saved_pc_label(book, "123 456 789"), "Office  (" + ui::left_to_right("123 456 789") + ")");

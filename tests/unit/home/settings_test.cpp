@@ -2,6 +2,8 @@
 
 #include "home/panels.h"
 #include "support/expect.h"
+#include "support/fresh_pc.h"
+#include "support/ui_driver.h"
 
 namespace tulm {
 namespace {
@@ -28,7 +30,7 @@ public:
     std::vector<std::optional<std::string>> stored;
 };
 
-class PermanentPassword : public testing::Test {
+class PermanentPassword : public FreshPc {
 protected:
     PermanentPassword() {
         app.host = std::make_shared<HostState>();
@@ -90,6 +92,30 @@ TEST_F(PermanentPassword, APasswordThatCannotBeStoredOrRemovedShowsWhyInRed) {
     EXPECT_FALSE(app.host->permanent_password.lock()->has_value());
     EXPECT_EQ(notice(), "No permanent password");
     EXPECT_EQ(control->stored.back(), std::nullopt);
+}
+
+TEST_F(PermanentPassword, EnterInEitherFieldSavesAndShowPasswordUnmasksThem) {
+    UiDriver user;
+    bool closed = false;
+    user.show([&](ui::Ui& ui) { closed |= settings_window(app, ui); });
+    for (int widget = 0; widget < 4; ++widget) user.press(ui::KeyCode::Tab);  // past the three check boxes
+    user.type("abcdefgh");
+    user.press(ui::KeyCode::Tab);
+    user.type(" abcdefgh");
+    user.press(ui::KeyCode::Enter);
+    EXPECT_EQ(*app.host->permanent_password.lock(), "abcdefgh");
+    EXPECT_EQ(notice(), "Permanent password is on");
+    EXPECT_TRUE(app.settings.repeat_password.empty());
+
+    user.press(ui::KeyCode::Tab);  // Show password
+    user.press(ui::KeyCode::Space);
+    EXPECT_TRUE(app.settings.show_password);
+    user.press(ui::KeyCode::Tab);  // Save
+    user.press(ui::KeyCode::Tab);  // Remove, which is there now
+    user.press(ui::KeyCode::Enter);
+    EXPECT_FALSE(app.host->permanent_password.lock()->has_value());
+    EXPECT_EQ(notice(), "No permanent password");
+    EXPECT_FALSE(closed);
 }
 
 }  // namespace
