@@ -14,6 +14,7 @@
 #include "core/i18n.h"
 #include "home/book.h"
 #include "home/host_control.h"
+#include "home/presence.h"
 #include "host/host_state.h"
 #include "platform/process.h"
 #include "service/update.h"
@@ -59,23 +60,26 @@ struct SessionPanelState {
     FailedSends failed_sends = std::make_shared<Guarded<std::vector<std::string>>>();
 };
 
-/// Device number to online flag; a number that is missing has no known presence.
-using OnlineMap = std::map<uint64_t, bool>;
-/// A text key of a wake-up's outcome, or none.
-inline constexpr uint8_t NO_WAKE_NOTICE = 255;
-
 struct BookPanelState {
     Book list;
     BookView view = BookView::Cards;
-    /// The ID of the entry whose name is being edited.
-    std::optional<std::string> rename;
-    struct Thumbnail {
-        int64_t file_time = 0;
-        ui::Texture texture;
+    /// The entry whose name is being edited, and the name so far.
+    struct Rename {
+        std::string id;
+        std::string name;
     };
-    std::map<std::string, Thumbnail> thumbnails;
-    std::shared_ptr<Guarded<OnlineMap>> online = std::make_shared<Guarded<OnlineMap>>();
-    std::shared_ptr<Guarded<uint8_t>> wake_notice = std::make_shared<Guarded<uint8_t>>(NO_WAKE_NOTICE);
+    std::optional<Rename> rename;
+    /// A picture that could not be read is remembered too, so that it is not read again until its file changes.
+    struct Thumbnail {
+        uint64_t file_time = 0;
+        std::optional<ui::Texture> texture;
+    };
+    using Thumbnails = std::map<std::string, Thumbnail, std::less<>>;
+    Thumbnails thumbnails;
+    /// Whether the presence of the saved PCs is being asked for; the card starts that when it is first drawn.
+    bool presence_started = false;
+    SharedOnlineMap online = std::make_shared<Guarded<OnlineMap>>();
+    WakeNoticeSlot wake_notice = std::make_shared<Guarded<uint8_t>>(NO_WAKE_NOTICE);
 };
 
 struct SettingsState {

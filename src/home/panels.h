@@ -29,6 +29,11 @@ void book_panel(HomeApp& app, ui::Ui& ui);
 [[nodiscard]] bool settings_window(HomeApp& app, ui::Ui& ui);
 [[nodiscard]] bool help_request_window(HomeApp& app, const HelpResult& result, ui::Ui& ui);
 [[nodiscard]] bool multi_run_window(HomeApp& app, const std::vector<MultiRunRow>& rows, ui::Ui& ui);
+
+/// What Save in Settings does with the two password fields. Its outcome is in `app.settings.password_notice`.
+void save_permanent_password_from_fields(HomeApp& app);
+void remove_permanent_password(HomeApp& app);
+
 /// Starts the command of `app.multi_run` on every selected PC that has a saved password.
 void start_multi_run(HomeApp& app);
 
