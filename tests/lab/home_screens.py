@@ -76,7 +76,8 @@ class Photographer:
             viewer.sync()
             viewer.send(*[wire.Chat(text) for text in ("Hello, can you see me?", "مرحبا")])
             wait_until(lambda: len(home.session_card()) >= 3, "the lines in the current session card")
-            home.say("Yes, go ahead." if language == "en" else "نعم، تفضل.")
+            # xdotool types only what the PC's keyboard layout has, which is the English one.
+            home.say("Yes, go ahead.")
             wait_until(lambda: len(home.session_card()) >= 4, "the answer in the current session card")
             picture = settled(home.window)
             self.save(picture.crop(home.cards(picture)[2]), f"card-session-{language}")

@@ -104,7 +104,14 @@ class HomeWindow:
         def card(image):
             rows = len(self.cards(image)) > 2 and self.controls(self.cards(image)[2], image)
             return rows and len(rows[-1]) == 3 and rows
+        self.scroll_to_end()
         return self.look(card, "the current session card")
+
+    def scroll_to_end(self):
+        """Brings the lowest card into view, as far as it goes."""
+        _, _, width, height = self.window.area
+        self.window.wheel(width // 2, height // 2, -20)
+        self.window.move(1, 1)
 
     def approvals(self):
         """One row of buttons per waiting viewer: Accept and Decline."""
