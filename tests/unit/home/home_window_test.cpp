@@ -2,7 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include "core/data_folder.h"
+#include "core/settings.h"
+#include "fakes/system.h"
 #include "host/host.h"
+#include "service/locations.h"
 #include "support/fresh_pc.h"
 #include "support/ui_driver.h"
 
@@ -12,6 +16,7 @@ namespace {
 using namespace test;
 using platform::Attention;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 class HomeWindow : public FreshPc {
 protected:
@@ -84,6 +89,23 @@ TEST_F(HomeWindow, AWakeUpsAnswerReplacesTheNotice) {
         EXPECT_EQ(app->notice->colour, colour);
         EXPECT_EQ(app->book.wake_notice->load(), NO_WAKE_NOTICE);
     }
+}
+
+TEST_F(HomeWindow, TheInstalledCopyTurnsAutostartOnOnceAndOnlyItself) {
+    const Path marker = data_dir() / "autostart-default.txt";
+    apply_autostart_default();
+    EXPECT_FALSE(autostart_enabled());
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    fakes::system().lock()->program_path = installed_program_path();
+    apply_autostart_default();
+    EXPECT_TRUE(autostart_enabled());
+    EXPECT_EQ(read_text(marker), "1\n");
+    EXPECT_THAT(fakes::system().lock()->run_values["OSKA TULM"], HasSubstr("--minimized"));
+
+    EXPECT_TRUE(set_autostart(false));
+    apply_autostart_default();
+    EXPECT_FALSE(autostart_enabled());
 }
 
 }  // namespace
