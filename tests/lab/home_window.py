@@ -12,6 +12,7 @@ CARD_BORDER = (0xE1, 0xE6, 0xEE)
 APPROVAL = (0xFF, 0xF6, 0xE5)
 CORNER_RADIUS = 14
 FOOTER_HEIGHT = 30
+BODY_MARGIN = 8
 STILL_SECONDS = 0.2
 # Buttons, fields and bubbles are at least this high; text and check boxes are lower.
 CONTROL_HEIGHT = 24
@@ -93,10 +94,12 @@ class HomeWindow:
 
     def this_pc(self):
         """The rows of controls in the This PC card: the ID's Copy, the password's Copy and New, maybe Disconnect."""
+        self.scroll_to_end(steps=20)
         return self.look(lambda image: self._card_controls(image, 0, 2), "the This PC card")
 
     def connect_card(self):
         """The ID field, the password field and the Connect button, each a row."""
+        self.scroll_to_end(steps=20)
         return self.look(lambda image: self._card_controls(image, 1, 3), "the connect card")
 
     def session_card(self):
@@ -107,10 +110,11 @@ class HomeWindow:
         self.scroll_to_end()
         return self.look(card, "the current session card")
 
-    def scroll_to_end(self):
-        """Brings the lowest card into view, as far as it goes."""
-        _, _, width, height = self.window.area
-        self.window.wheel(width // 2, height // 2, -20)
+    def scroll_to_end(self, steps=-20):
+        """Brings the lowest card into view, as far as it goes; positive steps the highest."""
+        _, _, _, height = self.window.area
+        # Beside the cards, so that no scrolling chat inside a card takes the wheel.
+        self.window.wheel(round(BODY_MARGIN * self.scale), height // 2, steps)
         self.window.move(1, 1)
 
     def approvals(self):
