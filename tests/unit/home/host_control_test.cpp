@@ -31,7 +31,7 @@ protected:
         } else {
             spawn_pipe_server(host);
             EXPECT_TRUE(eventually([] { return pipe_request(PipeOp::Status).has_value(); }));
-            control = service_control(mirror, failed, [this] { ++repaints; });
+            control = service_control(mirror, failed, [repaints = repaints] { ++*repaints; });
         }
     }
 
@@ -41,7 +41,8 @@ protected:
     const SharedHost host = std::make_shared<HostState>();
     const SharedHost mirror = std::make_shared<HostState>();
     const FailedSends failed = std::make_shared<Guarded<std::vector<std::string>>>();
-    std::atomic<int> repaints = 0;
+    /// Shared with the sending threads, which may outlive the test.
+    const std::shared_ptr<std::atomic<int>> repaints = std::make_shared<std::atomic<int>>(0);
     std::unique_ptr<HostControl> control;
 };
 
@@ -66,6 +67,8 @@ TEST_P(Controls, ReachTheHostAndItsViewer) {
     const auto start = next_message<FileStart>(session.viewer.reader);
     EXPECT_EQ(start.name, "note.txt");
     EXPECT_EQ(start.size, 4U);
+    (void)next_message<FileEnd>(session.viewer.reader);
+    EXPECT_TRUE(failed->load().empty());
 
     const std::stop_token epoch = host->disconnect_epoch.lock()->get_token();
     control->disconnect_all();
@@ -95,8 +98,9 @@ protected:
     const SharedHost agent = std::make_shared<HostState>();
     const SharedHost mirror = std::make_shared<HostState>();
     const FailedSends failed = std::make_shared<Guarded<std::vector<std::string>>>();
-    std::atomic<int> repaints = 0;
-    const std::unique_ptr<HostControl> control = service_control(mirror, failed, [this] { ++repaints; });
+    const std::shared_ptr<std::atomic<int>> repaints = std::make_shared<std::atomic<int>>(0);
+    const std::unique_ptr<HostControl> control =
+        service_control(mirror, failed, [repaints = repaints] { ++*repaints; });
 };
 
 TEST_F(ServiceControl, ARefusedSettingSpringsBackAndAFileThatCannotBeSentSaysWhy) {
@@ -112,7 +116,7 @@ TEST_F(ServiceControl, ARefusedSettingSpringsBackAndAFileThatCannotBeSentSaysWhy
     EXPECT_FALSE(control->set_permanent_password("open-sesame").has_value());
 
     control->send_file(root / "missing.txt");
-    ASSERT_TRUE(eventually([&] { return repaints == 1; }));
+    ASSERT_TRUE(eventually([&] { return *repaints == 1; }));
     EXPECT_THAT(failed->load(), ElementsAre(StartsWith("✗ missing.txt: ")));
 }
 
