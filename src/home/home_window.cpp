@@ -28,8 +28,8 @@ constexpr float HELP_WIDTH = 420;
 constexpr float MULTI_RUN_WIDTH = 640;
 
 constexpr std::string_view AUTOSTART_MARKER = "autostart-default.txt";
-/// The key of a wake-up's outcome that is good news; the others are warnings.
-constexpr uint8_t WAKE_SENT_NOTICE = 120;
+/// The wake-up's outcome that is good news; the others are warnings.
+constexpr TextKey WAKE_SENT_NOTICE = TextKey{120};
 
 class HomeWindow final : public ui::App {
 public:
@@ -102,11 +102,12 @@ void multi_run_modal(HomeApp& app, ui::Ui& ui) {
         ui.context().repaint_after(RUN_REPAINT);
 }
 
-void take_wake_notice(HomeApp& app) {
+void show_wake_notice(HomeApp& app) {
     const uint8_t key = app.book.wake_notice->exchange(NO_WAKE_NOTICE);
     if (key == NO_WAKE_NOTICE) return;
-    app.notice = HomeNotice{std::string(ui_text(app.language, static_cast<TextKey>(key))),
-                            key == WAKE_SENT_NOTICE ? ui::colours::GREY : ui::colours::AMBER};
+    const auto text_key = static_cast<TextKey>(key);
+    app.notice = HomeNotice{std::string(ui_text(app.language, text_key)),
+                            text_key == WAKE_SENT_NOTICE ? ui::colours::GREY : ui::colours::AMBER};
 }
 
 }  // namespace
@@ -151,7 +152,7 @@ void home_update(HomeApp& app, ui::Ui& ui) {
     multi_run_test_hook(app);
     if (app.multi_run.open) multi_run_modal(app, ui);
 
-    take_wake_notice(app);
+    show_wake_notice(app);
     if (!app.layout.logo) app.layout.logo = ui::load_logo(context);
     home_layout(app, ui);
 }

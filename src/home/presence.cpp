@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "base/text.h"
+#include "base/thread.h"
 #include "net/requests.h"
 
 namespace tulm {
@@ -39,6 +40,11 @@ void book_presence_thread(SharedOnlineMap online, ui::Repaint repaint, Duration 
         refresh_presence(*online, repaint);
         std::this_thread::sleep_for(period);
     }
+}
+
+void start_book_presence(SharedOnlineMap online, ui::Repaint repaint) {
+    spawn_detached(
+        [online = std::move(online), repaint = std::move(repaint)] { book_presence_thread(online, repaint); });
 }
 
 TextKey wake_answer_key(const Result<uint32_t>& answer) {

@@ -39,6 +39,8 @@ inline constexpr Duration PRESENCE_PERIOD = 20s;
 void refresh_presence(Guarded<OnlineMap>& online, const ui::Repaint& repaint);
 /// A round at once, then one `period` after each. Never returns.
 [[noreturn]] void book_presence_thread(SharedOnlineMap online, ui::Repaint repaint, Duration period = PRESENCE_PERIOD);
+/// Runs `book_presence_thread` on a thread of its own, for the life of the process.
+void start_book_presence(SharedOnlineMap online, ui::Repaint repaint);
 
 /// What the user is told of the server's answer to a wake-up request.
 [[nodiscard]] TextKey wake_answer_key(const Result<uint32_t>& answer);

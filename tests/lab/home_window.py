@@ -18,7 +18,7 @@ CONTROL_HEIGHT = 24
 MIN_CARD_WIDTH = 200
 
 
-def _filled(image, colour, scale):
+def filled_boxes(image, colour, scale):
     """The boxes filled with one colour that are at least a card wide and hold no full-width content."""
     fill = has_colour(image, colour)
     found = []
@@ -29,7 +29,7 @@ def _filled(image, colour, scale):
     return found
 
 
-def _framed(image, colour, scale):
+def framed_boxes(image, colour, scale):
     """The boxes drawn with a one-pixel border of `colour`, found by their top and bottom edges, outermost only."""
     border = has_colour(image, colour, tolerance=1)
     edges = {}
@@ -81,7 +81,7 @@ class HomeWindow:
     def cards(self, image=None):
         """The white cards from the top, those of a row in reading order."""
         image = image or self.window.screenshot()
-        cards = _framed(image, CARD_BORDER, self.scale)
+        cards = framed_boxes(image, CARD_BORDER, self.scale)
         return sorted(cards, key=lambda box: (box.top, -box.left if self.right_to_left else box.left))
 
     def controls(self, card, image=None):
@@ -109,13 +109,13 @@ class HomeWindow:
     def approvals(self):
         """One row of buttons per waiting viewer: Accept and Decline."""
         def prompts(image):
-            found = _filled(image, APPROVAL, self.scale)
+            found = filled_boxes(image, APPROVAL, self.scale)
             rows = [self._buttons_in(image, box, APPROVAL) for box in found]
             return bool(found) and all(len(row) == 2 for row in rows) and rows
         return self.look(prompts, "an approval prompt")
 
     def no_approvals(self):
-        wait_until(lambda: not _filled(self.window.screenshot(), APPROVAL, self.scale), "no approval prompt")
+        wait_until(lambda: not filled_boxes(self.window.screenshot(), APPROVAL, self.scale), "no approval prompt")
 
     def copy_id_and_password(self):
         """What the Copy buttons put on the clipboard."""
@@ -126,6 +126,12 @@ class HomeWindow:
             self.click(button)
             copied.append(wait_until(lambda: self.pc.screen.clipboard, "the copied text"))
         return copied
+
+    def shown_id_and_password(self):
+        """The ID and the temporary password as the Copy buttons give them, once the PC knows its ID."""
+        pc_id, password = wait_until(lambda: (copied := self.copy_id_and_password())[0] != "0" and copied, "an ID")
+        assert len(pc_id) == 9 and pc_id.isdigit() and len(password) == 6
+        return pc_id, password
 
     def connect(self, target, password):
         id_field, password_field, connect = (row[0] for row in self.connect_card()[:3])

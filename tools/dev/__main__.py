@@ -3,7 +3,7 @@
 import argparse
 import sys
 
-from . import bench, build, formatting, packages, script, test
+from . import bench, build, demo, formatting, packages, screenshots, script, test
 from .steps import Failure
 
 COMMANDS = {
@@ -12,6 +12,8 @@ COMMANDS = {
     "bench": bench,
     "lab": script,
     "format": formatting,
+    "screenshots": screenshots,
+    "demo": demo,
 }
 
 

@@ -7,8 +7,8 @@
 #include "core/wallpaper_store.h"
 #include "home/book_widgets.h"
 #include "home/panels.h"
+#include "media/jpeg.h"
 #include "net/scripted_server.h"
-#include "platform/picture_codecs.h"
 #include "support/expect.h"
 #include "support/fresh_pc.h"
 #include "support/ui_driver.h"
@@ -25,7 +25,11 @@ constexpr int VIEW_BUTTONS = 3;
 
 class BookPanel : public FreshPc {
 protected:
-    BookPanel() { app.language = Language::English; }
+    BookPanel() {
+        app.language = Language::English;
+        // Presence has tests of its own, each with a server of its own.
+        app.book.presence_started = true;
+    }
 
     void show(std::vector<BookEntry> entries, BookView view = BookView::Cards) {
         app.book.list.entries = std::move(entries);
@@ -179,10 +183,7 @@ TEST_F(BookPanel, TheDotFollowsThePresenceMap) {
 }
 
 TEST_F(BookPanel, AThumbnailIsReadAgainOnlyWhenItsFileChanges) {
-    const auto picture = [](int width) {
-        const std::string rgb(3 * width, '\x80');
-        return must(platform::encode_picture_file(platform::PictureFormat::Png, {width, 1}, as_bytes(rgb)));
-    };
+    const auto picture = [](int width) { return must(encode_jpeg(RgbaFrame::filled({width, 1}, {}), 90)); };
     const Path path = wallpaper_path("111111111");
     BookPanelState::Thumbnails cache;
     const auto load = [&] { return load_book_thumbnail(user.context, cache, "111111111"); };

@@ -7,6 +7,7 @@
 #include "home/panels.h"
 #include "host/host.h"
 #include "support/fresh_pc.h"
+#include "ui/text_layout.h"
 
 namespace tulm {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(ConnectCard, StartsAViewerWithThePasswordOutOfSightAndKeepsThePcInTheBook
     app.connect.remember_password = true;
     connect(" 123456789 ", " 12 34 ");
     EXPECT_EQ(started(1), "connect 123456789|12 34\n");
-    EXPECT_EQ(app.notice->text, "Connecting to 123 456 789 ...");
+    EXPECT_EQ(app.notice->text, fmt::format("Connecting to {} ...", ui::left_to_right("123 456 789")));
     EXPECT_EQ(app.notice->colour, ui::colours::GREY);
     EXPECT_EQ(app.connect.password, "");
     EXPECT_EQ(app.connect.id, " 123456789 ");
