@@ -19,6 +19,7 @@ FINISHED_GREEN = (0x1E, 0x8C, 0x46)
 FAILED_RED = (0xC8, 0x2D, 0x2D)
 UPDATE_AMBER = (0xC8, 0x78, 0x00)
 ERROR_RED = (0xFF, 0x00, 0x00)
+PLAIN_BUTTON = (0xF0, 0xF3, 0xF8)
 MIN_DIALOG_WIDTH = 300
 
 
@@ -133,7 +134,11 @@ def test_a_command_runs_on_two_saved_pcs_with_each_ones_output_and_code(lab):
 def test_a_help_request_gets_its_number_from_the_server(lab):
     server = lab.server()
     home_pc = lab.pc("home")
-    home = Home(home_pc, language="ar", env={"OSKATULM_SHOW_HELP": "1"})
+    home = Home(home_pc, language="ar")
+    pc_id, _ = home.copy_id_and_password()
+    header = home.look(lambda image: filled_boxes(image, DARK_BLUE, min_width=400), "the header")[0]
+    request_help = _items(home.window.screenshot(), header)[2]  # after the language box and Settings, from the left
+    home.click(request_help)
     name, contact, problem = home.in_dialog(FIELD, 3, "the three fields of the form")
     home.type_into(name, "Ann")
     home.type_into(problem, "the printer is gone")
@@ -143,12 +148,17 @@ def test_a_help_request_gets_its_number_from_the_server(lab):
         wait_until(lambda: home.shows(GREEN) or home.shows(ERROR_RED), "an answer")
         return home.shows(GREEN)
     wait_until(sent, "a request that the server takes, once this PC is online")
-    home.look(lambda image: home.boxes(FIELD, image) == [] and home.shows(GREEN, image), "the success view, without the form")
+    home.look(lambda image: home.boxes(FIELD, image) == [] and home.shows(GREEN, image),
+              "the success view, without the form")
 
     with sqlite3.connect(server.data_file) as database:
-        rows = database.execute("SELECT number, pc, name, problem FROM help_requests").fetchall()
-    assert len(rows) == 1 and rows[0][1] > 0, rows
-    assert rows[0][2:] == ("Ann", "the printer is gone")
+        rows = database.execute("SELECT pc, name, problem FROM help_requests").fetchall()
+    assert rows == [(int(pc_id.replace(" ", "")), "Ann", "the printer is gone")]
+
+    home.click(home.in_dialog(PLAIN_BUTTON, 1, "the Close button")[0])
+    home.look(lambda image: filled_boxes(image, DARK_BLUE, min_width=400), "the header, no longer dimmed")
+    home.click(request_help)
+    assert home.in_dialog(FIELD, 3, "an empty form again")
     home.close()
 
 
