@@ -5,6 +5,7 @@
 #include "app/selftest.h"
 #include "base/build_settings.h"
 #include "core/data_folder.h"
+#include "home/home_window.h"
 #include "host/host.h"
 #include "net/requests.h"
 #include "platform/console.h"
@@ -34,11 +35,11 @@ std::string take_password_from_environment() {
 }  // namespace
 
 Result<int> home(Arguments) {
-    return fail("not available in this build");
+    return exit_code(run_home_window(false));
 }
 
 Result<int> home_minimized(Arguments) {
-    return fail("not available in this build");
+    return exit_code(run_home_window(true));
 }
 
 Result<int> connect(Arguments arguments) {

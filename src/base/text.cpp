@@ -171,6 +171,10 @@ bool is_white_space(char32_t character) {
 
 std::string_view trim(std::string_view text) {
     take_run(text, true);
+    return trim_end(text);
+}
+
+std::string_view trim_end(std::string_view text) {
     size_t size = 0;
     for (std::string_view rest = text; !rest.empty();) {
         if (!is_white_space(take_char(rest))) size = text.size() - rest.size();

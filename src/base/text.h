@@ -39,6 +39,7 @@ void append_char(std::string& text, char32_t character);
 
 [[nodiscard]] bool is_white_space(char32_t character);
 [[nodiscard]] std::string_view trim(std::string_view text);
+[[nodiscard]] std::string_view trim_end(std::string_view text);
 [[nodiscard]] std::string without_white_space(std::string_view text);
 
 /// The pieces between separators, empty ones included; never an empty list.

@@ -88,6 +88,10 @@ constexpr TextStyle heading_text(float size, Colour colour = colours::DARK_BLUE)
     return {size, colour, FontFamily::Bold};
 }
 
+inline constexpr TextStyle DIALOG_TITLE = heading_text(18);
+/// What a dialog says under its title.
+inline constexpr TextStyle DIALOG_NOTE{.colour = colours::GREY};
+
 struct Shadow {
     Vec2 offset{};
     float blur = 0;
@@ -135,6 +139,8 @@ constexpr ButtonStyle filled_style(Colour fill, float text_size = BODY_SIZE,
 }
 
 inline constexpr ButtonStyle PRIMARY_BUTTON = filled_style(colours::DARK_BLUE).at_least({90, 30});
+/// Stands beside a filled button, and is as high.
+inline constexpr ButtonStyle PLAIN_BUTTON = ButtonStyle{}.at_least({90, 30});
 inline constexpr ButtonStyle OUTLINE_BUTTON{
     .text = {13, colours::DARK_BLUE}, .fill = colours::WHITE, .border = {1, colours::BORDER}, .radius = 7};
 inline constexpr ButtonStyle SMALL_BUTTON{.text = {12}, .radius = 6, .padding = {8, 3}, .min_size = {0, 22}};

@@ -30,6 +30,15 @@ class ViewerWindow:
         self.window = pc.screen.window("OSKA TULM - ")
         self.window.activate()
 
+    @classmethod
+    def opened(cls, pc, language="en", scale=1):
+        """The window of a viewer that another program started on the PC."""
+        viewer = cls.__new__(cls)
+        viewer.pc, viewer.scale, viewer.right_to_left, viewer.process = pc, scale, language == "ar", None
+        viewer.window = pc.screen.window("OSKA TULM - ")
+        viewer.window.activate()
+        return viewer
+
     def look(self, find, what):
         """Waits until `find(screenshot)` gives something, and the same again a moment later."""
         def found():
@@ -53,7 +62,8 @@ class ViewerWindow:
 
     def close(self):
         self.window.close()
-        self.process.finish().check()
+        if self.process:
+            self.process.finish().check()
 
     def toolbar(self, view_only=False):
         """The buttons by name."""

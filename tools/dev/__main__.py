@@ -3,16 +3,17 @@
 import argparse
 import sys
 
-from . import bench, build, demo, formatting, packages, script, test
+from . import bench, build, demo, formatting, packages, screenshots, script, test
 from .steps import Failure
 
 COMMANDS = {
     "build": build,
     "test": test,
-    "demo": demo,
     "bench": bench,
     "lab": script,
     "format": formatting,
+    "screenshots": screenshots,
+    "demo": demo,
 }
 
 

@@ -1,5 +1,6 @@
 """Runs a Python script that uses the lab, with the programs freshly built."""
 
+import shutil
 import subprocess
 import sys
 
@@ -14,3 +15,10 @@ def add_arguments(parser):
 def run(arguments):
     build.for_the_lab()
     return subprocess.run([sys.executable, arguments.script, *arguments.arguments]).returncode
+
+
+def run_module(module, folder):
+    """Runs a lab module that leaves its pictures in `folder`, emptied first."""
+    build.for_the_lab()
+    shutil.rmtree(folder, ignore_errors=True)
+    return subprocess.run([sys.executable, "-m", module, folder]).returncode

@@ -122,7 +122,7 @@ EntryChoice text_entry_area(Ui& ui, std::string& text, const ui::TextStyle& styl
     if (ui.context().key_press(ui::KeyCode::Escape)) choice = EntryChoice::Cancel;
     ui.row([&](Ui& row) {
         if (ui::button(row, TextKey::Done, ui::PRIMARY_BUTTON).clicked) choice = EntryChoice::Done;
-        if (ui::button(row, TextKey::Cancel, viewer_style::PLAIN_BUTTON).clicked) choice = EntryChoice::Cancel;
+        if (ui::button(row, TextKey::Cancel, ui::PLAIN_BUTTON).clicked) choice = EntryChoice::Cancel;
     });
     return choice;
 }

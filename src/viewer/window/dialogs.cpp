@@ -18,12 +18,12 @@ void identity_warning_buttons(ViewerApp& app, Ui& row) {
     if (ui::button(row, TextKey::Disconnect, ui::PRIMARY_BUTTON.at_least({110, 30})).clicked) {
         row.context().window().close();
     }
-    if (ui::button(row, TextKey::TrustAndContinue, viewer_style::PLAIN_BUTTON).clicked) trust_peer_identity(app);
+    if (ui::button(row, TextKey::TrustAndContinue, ui::PLAIN_BUTTON).clicked) trust_peer_identity(app);
 }
 
 void restart_confirm_buttons(ViewerApp& app, Ui& row) {
     const bool confirmed = ui::button(row, TextKey::Yes, viewer_style::DANGER_BUTTON).clicked;
-    const bool cancelled = ui::button(row, TextKey::Cancel, viewer_style::PLAIN_BUTTON).clicked;
+    const bool cancelled = ui::button(row, TextKey::Cancel, ui::PLAIN_BUTTON).clicked;
     if (confirmed) restart_remote_pc(app);
     if (confirmed || cancelled) app.parts.restart_dialog_open = false;
 }
@@ -36,7 +36,7 @@ TextKey destination_text(Destination destination) {
 void destination_buttons(ViewerApp& app, Ui& ui) {
     const Destination last = app.files.last_destination;
     for (const Destination destination : destination_choices(last)) {
-        const ui::ButtonStyle style = destination == last ? ui::PRIMARY_BUTTON : viewer_style::PLAIN_BUTTON;
+        const ui::ButtonStyle style = destination == last ? ui::PRIMARY_BUTTON : ui::PLAIN_BUTTON;
         if (ui::button(ui, destination_text(destination), style.at_least(DESTINATION_BUTTON)).clicked) {
             send_queued_files(app, destination);
         }
@@ -61,7 +61,7 @@ void identity_changed_window(ViewerApp& app, Ui& ui) {
 
 void restart_remote_window(ViewerApp& app, Ui& ui) {
     ui::modal(ui, "restart", DIALOG_WIDTH, [&](Ui& dialog) {
-        ui::label(dialog, TextKey::RestartRemotePc, viewer_style::DIALOG_TITLE);
+        ui::label(dialog, TextKey::RestartRemotePc, ui::DIALOG_TITLE);
         dialog.space(6);
         ui::label(dialog, TextKey::RestartRemotePcHint);
         dialog.space(12);
@@ -71,13 +71,13 @@ void restart_remote_window(ViewerApp& app, Ui& ui) {
 
 void send_file_window(ViewerApp& app, Ui& ui) {
     ui::modal(ui, "send files", DIALOG_WIDTH, [&](Ui& dialog) {
-        ui::label(dialog, TextKey::WhereToSave, viewer_style::DIALOG_TITLE);
+        ui::label(dialog, TextKey::WhereToSave, ui::DIALOG_TITLE);
         dialog.space(4);
         ui::label(dialog, file_list_line(app.files.files_to_send));
         dialog.space(10);
         destination_buttons(app, dialog);
         dialog.space(4);
-        if (ui::button(dialog, TextKey::Cancel, viewer_style::PLAIN_BUTTON).clicked) app.files.files_to_send.clear();
+        if (ui::button(dialog, TextKey::Cancel, ui::PLAIN_BUTTON).clicked) app.files.files_to_send.clear();
     });
 }
 

@@ -71,7 +71,7 @@ void run_close_buttons(ViewerApp& app, const ScriptOutputBuffer& output, Ui& row
     row.enabled_if(app.command.can_run(output), [&](Ui& scope) {
         if (ui::button(scope, TextKey::Run, ui::PRIMARY_BUTTON).clicked) run_command(app);
     });
-    if (ui::button(row, TextKey::Close, viewer_style::PLAIN_BUTTON).clicked) close_run_dialog(app);
+    if (ui::button(row, TextKey::Close, ui::PLAIN_BUTTON).clicked) close_run_dialog(app);
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ void run_command_window(ViewerApp& app, Ui& ui) {
     const ScriptOutputBuffer output = app.session.state->script_output.load();
     const BoxRows rows = ui.context().window().size().y < ROOMY_WINDOW_HEIGHT ? TIGHT_ROWS : ROOMY_ROWS;
     ui::modal(ui, "run command", DIALOG_WIDTH, [&](Ui& dialog) {
-        ui::label(dialog, TextKey::RunCommand, viewer_style::DIALOG_TITLE);
+        ui::label(dialog, TextKey::RunCommand, ui::DIALOG_TITLE);
         dialog.space(4);
         ui::label(dialog, TextKey::RunCommandHint, NOTE_TEXT);
         dialog.space(6);

@@ -13,10 +13,7 @@ inline constexpr ui::Colour BAR_BUTTON = ui::colours::WHITE.with_alpha(22);
 inline constexpr ui::Stroke BAR_BUTTON_BORDER{1, ui::colours::WHITE.with_alpha(40)};
 inline constexpr Vec2 BAR_SPACING{6, 4};
 
-inline constexpr ui::TextStyle DIALOG_TITLE = ui::heading_text(18);
 inline constexpr ui::ButtonStyle DANGER_BUTTON = ui::filled_style(ui::colours::DANGER).at_least({90, 30});
-/// Stands beside a filled button, and is as high.
-inline constexpr ui::ButtonStyle PLAIN_BUTTON = ui::ButtonStyle{}.at_least({90, 30});
 
 constexpr ui::ButtonStyle bar_button(float text_size, float height, float radius, bool selected) {
     return {.text = {text_size, ui::colours::WHITE},

@@ -48,6 +48,7 @@ TEST(Text, WhiteSpaceIsUnicodes) {
     EXPECT_EQ(trim("\u00A0\t a b\u3000\r\n"), "a b");
     EXPECT_EQ(trim(" \u2003"), "");
     EXPECT_EQ(trim("\u200Ba"), "\u200Ba");
+    EXPECT_EQ(trim_end(" a b\u3000\r\n"), " a b");
     EXPECT_THAT(split_words(" a\u2028bc  d\n"), ElementsAre("a", "bc", "d"));
 }
 
