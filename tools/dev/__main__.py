@@ -3,13 +3,14 @@
 import argparse
 import sys
 
-from . import bench, build, formatting, packages, script, test
+from . import bench, build, formatting, fuzz, packages, script, test
 from .steps import Failure
 
 COMMANDS = {
     "build": build,
     "test": test,
     "bench": bench,
+    "fuzz": fuzz,
     "lab": script,
     "format": formatting,
 }

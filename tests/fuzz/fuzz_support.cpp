@@ -1,0 +1,106 @@
+#include "fuzz_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "base/crypto.h"
+#include "support/fresh_pc.h"
+
+namespace tulm::fuzz {
+namespace {
+
+/// The fake system's folders, for the whole run: the targets clean up after each input themselves.
+const Path& pc_root() {
+    static const Path root = [] {
+        const Path folder =
+            std::filesystem::temp_directory_path() / fmt::format("oskatulm fuzz {:x}", random_number<uint64_t>());
+        test::set_up_pc(folder);
+        std::atexit([] { std::filesystem::remove_all(pc_root()); });
+        return folder;
+    }();
+    return root;
+}
+
+void write_seeds(const Path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::vector<Bytes> inputs = seeds();
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        std::ofstream(folder / fmt::format("seed-{}", i), std::ios::binary)
+            .write(reinterpret_cast<const char*>(inputs[i].data()), static_cast<std::streamsize>(inputs[i].size()));
+    }
+}
+
+}  // namespace
+
+void clear_pc() {
+    std::filesystem::remove_all(pc_root());
+    test::set_up_pc(pc_root());
+}
+
+std::vector<ByteView> pieces(ByteView input) {
+    std::vector<ByteView> found;
+    const ByteView separator = as_bytes(SEPARATOR);
+    for (;;) {
+        const auto next = std::ranges::search(input, separator);
+        found.push_back(input.first(static_cast<size_t>(next.begin() - input.begin())));
+        if (next.empty()) return found;
+        input = input.subspan(static_cast<size_t>(next.end() - input.begin()));
+    }
+}
+
+Bytes joined(std::initializer_list<ByteView> parts) {
+    Bytes input;
+    for (const ByteView part : parts) {
+        if (!input.empty()) input.insert(input.end(), SEPARATOR.begin(), SEPARATOR.end());
+        input.insert(input.end(), part.begin(), part.end());
+    }
+    return input;
+}
+
+Bytes encoded(const SessionMessage& message) {
+    Bytes bytes;
+    encode_message(bytes, message);
+    return bytes;
+}
+
+Bytes sealed_record(const SessionKey& key, ChannelRole sender, uint64_t counter, ByteView plaintext) {
+    // The nonce is the sender's number, 1 for the viewer and 2 for the host, then the record's, both little-endian.
+    const uint32_t prefix = sender == ChannelRole::Viewer ? 1 : 2;
+    Cipher::Nonce nonce;
+    std::memcpy(nonce.data(), &prefix, sizeof prefix);
+    std::memcpy(nonce.data() + sizeof prefix, &counter, sizeof counter);
+
+    Bytes body = to_bytes(plaintext);
+    body.resize(body.size() + Cipher::TAG_SIZE);
+    if (!Cipher(key).seal(nonce, body)) std::abort();
+    Bytes record;
+    append_record(record, body);
+    return record;
+}
+
+void send_sealed(const platform::TcpStream& stream, const SessionKey& key, ChannelRole sender,
+                 std::span<const ByteView> plaintexts) {
+    Bytes records;
+    for (size_t i = 0; i < plaintexts.size(); ++i) {
+        const Bytes record = sealed_record(key, sender, i, plaintexts[i]);
+        records.insert(records.end(), record.begin(), record.end());
+    }
+    (void)stream.write_all(records);
+    stream.finish_writing();
+}
+
+}  // namespace tulm::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    const std::span arguments(*argv, static_cast<size_t>(*argc));
+    for (size_t i = 1; i + 1 < arguments.size(); ++i) {
+        if (std::string_view(arguments[i]) == "--write-seeds") {
+            tulm::fuzz::write_seeds(arguments[i + 1]);
+            std::exit(0);
+        }
+    }
+    (void)tulm::fuzz::pc_root();
+    return 0;
+}

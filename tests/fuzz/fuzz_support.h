@@ -1,0 +1,35 @@
+// What the fuzz targets share: their seeds, a fake PC to run on, inputs cut into pieces, and records sealed as a peer
+// would seal them, so that hostile bytes reach what comes after the decryption.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+#include "core/secure.h"
+
+namespace tulm::fuzz {
+
+/// The few inputs that show the fuzzer what a target reads. Each target defines them; `--write-seeds <folder>`
+/// writes them there and exits.
+[[nodiscard]] std::vector<Bytes> seeds();
+
+/// Empties the fake PC's folders, for a target whose input may leave files behind.
+void clear_pc();
+
+/// Lies between the pieces of one input, so that one input can carry several messages, records or files.
+inline constexpr std::string_view SEPARATOR = "|||";
+
+[[nodiscard]] std::vector<ByteView> pieces(ByteView input);
+[[nodiscard]] Bytes joined(std::initializer_list<ByteView> parts);
+[[nodiscard]] Bytes encoded(const SessionMessage& message);
+
+/// Seals any bytes as the record number `counter` from `sender`, as `SecureWriter` seals an encoded message.
+[[nodiscard]] Bytes sealed_record(const SessionKey& key, ChannelRole sender, uint64_t counter, ByteView plaintext);
+
+/// Writes the pieces one sealed record each, then ends the sending.
+void send_sealed(const platform::TcpStream& stream, const SessionKey& key, ChannelRole sender,
+                 std::span<const ByteView> plaintexts);
+
+}  // namespace tulm::fuzz
