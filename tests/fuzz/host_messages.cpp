@@ -1,6 +1,7 @@
 // The host's message loop: all that an admitted viewer can make the host do, within the permissions that it got.
 #include <thread>
 
+#include "core/annotations.h"
 #include "fakes/audio.h"
 #include "fakes/injection.h"
 #include "fakes/question_box.h"
@@ -25,6 +26,15 @@ void answer_open_questions() {
     while (fakes::question_boxes().shown.try_receive()) fakes::question_boxes().answers.send(false);
 }
 
+/// The session's work in the background (the wallpaper, commands, a call's question) holds its sender. Waiting for it
+/// keeps what an input starts within that input, as the check for leaks after each input needs.
+void wait_for_background_work(const SharedSender& sender) {
+    while (sender.use_count() > 1) {
+        answer_open_questions();
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
 }  // namespace
 
 std::vector<Bytes> seeds() {
@@ -34,10 +44,13 @@ std::vector<Bytes> seeds() {
             joined({encoded(MouseMove{65535, 0}), encoded(MouseButton{Button::Left, true}), encoded(Key{65, true}),
                     encoded(Wheel{-120}), encoded(Control{ControlCmd::TaskManager}), encoded(SelectMonitor{1}),
                     encoded(Quality{QualityLevel::Fast}), encoded(Control{ControlCmd::QueryFeatures})})),
-        with_perms(PermissionBits::ALL,
-                   joined({encoded(Chat{"hello"}), encoded(FileStart{1, 2, "a.txt"}), encoded(FileData{1, {'h', 'i'}}),
-                           encoded(FileEnd{1}), encoded(Clipboard{"copied"}), encoded(Draw{100, 200, 1}),
-                           encoded(Annot{{1, 2, 3}})})),
+        with_perms(
+            PermissionBits::ALL,
+            joined({encoded(Chat{"hello"}), encoded(FileStart{1, 2, "a.txt"}), encoded(FileData{1, {'h', 'i'}}),
+                    encoded(FileEnd{1}), encoded(Clipboard{"copied"}), encoded(Draw{100, 200, 1}),
+                    encoded(Annot{encode_annot_op(AnnotPut{
+                        {.points = {{1, 2}, {300, 400}}, .text = "1", .id = 7, .kind = AnnotKind::StepNumber}})}),
+                    encoded(Annot{encode_annot_op(AnnotRemove{7})})})),
         with_perms(PermissionBits::ALL,
                    joined({encoded(RunScript{1, Shell::Cmd, "dir"}), encoded(ScriptInput{1, false, "y\n"}),
                            encoded(Control{ControlCmd::CallStart}), encoded(Voice{{0, 0, 0, 0}}),
@@ -68,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     host_session_loop(session, channels.host.reader);
     channels.streams.host.shutdown();
+    fuzz::wait_for_background_work(session.sender);
     return 0;
 }

@@ -3,16 +3,30 @@
 
 #include "core/audio.h"
 #include "fuzz_support.h"
+#include "media/jpeg.h"
 #include "support/connections.h"
 #include "support/pictures.h"
 #include "viewer/receive_loop.h"
 
 namespace tulm::fuzz {
 
+namespace {
+
+/// What the Linux build's stand-in for the H.264 decoder reads: a flag, the size, and the NV12 bytes.
+Bytes fake_video_frame(uint16_t width, uint16_t height) {
+    Bytes frame;
+    ByteWriter(frame).flag(true).u16(width).u16(height).bytes(test::noise(size_t{3} * width * height / 2));
+    return frame;
+}
+
+}  // namespace
+
 std::vector<Bytes> seeds() {
-    const Tile tile{.jpeg = test::noise(64)};
+    const Tile tile{
+        .x = 8, .y = 8, .w = 16, .h = 16, .jpeg = test::must(encode_jpeg(RgbaFrame::filled({16, 16}, test::RED), 90))};
     return {
-        joined({encoded(Tiles{16, 16, {tile}}), encoded(Video{16, 16, test::noise(8)}), encoded(Monitors{2, 1})}),
+        joined({encoded(Tiles{32, 32, {tile}}), encoded(Video{16, 16, fake_video_frame(16, 16)}),
+                encoded(Monitors{2, 1})}),
         joined({encoded(Chat{"hello"}), encoded(Wallpaper{{0xFF, 0xD8, 'w'}}), encoded(FileStart{1, 1, "first.txt"}),
                 encoded(FileData{1, {'1'}}), encoded(FileEnd{1})}),
         joined({encoded(Control{ControlCmd::TakesCalls}), encoded(Voice{test::noise(164)}),

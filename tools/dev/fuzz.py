@@ -24,6 +24,7 @@ SIDE_BY_SIDE = 3
 # One input of a target is a few messages, so a slow one is a hang, and none needs much memory.
 OPTIONS = ["-timeout=10", "-rss_limit_mb=2048", "-max_len=65536", "-print_final_stats=1"]
 SANITIZER_OPTIONS = {
+    "ASAN_SYMBOLIZER_PATH": "/usr/lib/llvm-19/bin/llvm-symbolizer",
     "ASAN_OPTIONS": "detect_leaks=1:handle_abort=1",
     "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1",
 }
