@@ -1,7 +1,9 @@
 // The files in the data folder that the program reads back: this PC's identity and device key, the PCs it has met,
 // and the settings. Another process, or a damaged disk, may have left anything in them.
+#include <algorithm>
 #include <filesystem>
 
+#include "base/text.h"
 #include "core/data_folder.h"
 #include "core/device_key.h"
 #include "core/i18n.h"
@@ -49,7 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)load_device_key();
     (void)check_known_device(peer, fingerprint);
     remember_device(peer, fingerprint);
-    (void)check_known_device(peer, fingerprint);
+    // A fingerprint is hexadecimal digits and dashes, and an ID is what a user typed.
+    const bool is_fingerprint = std::ranges::all_of(
+        fingerprint, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == '-'; });
+    if (is_fingerprint && is_valid_utf8(peer)) {
+        fuzz::expect(check_known_device(peer, fingerprint).verdict == KnownDeviceCheck::Verdict::Same,
+                     "a remembered device is known");
+    }
     (void)ask_before_accept();
     (void)auto_update_enabled();
     (void)load_language();

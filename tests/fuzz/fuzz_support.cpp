@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/crypto.h"
+#include "base/text.h"
 #include "support/fresh_pc.h"
 
 namespace tulm::fuzz {
@@ -32,7 +33,44 @@ void write_seeds(const Path& folder) {
     }
 }
 
+void expect_text(std::string_view text, size_t max_chars) {
+    expect(is_valid_utf8(text), "a received text is UTF-8");
+    expect(to_utf32(text).size() <= max_chars, "a received text is cut to its limit");
+}
+
+void expect_texts(const SessionMessage& message) {
+    const auto texts_of = [](const auto& alternative) {
+        using Message = std::decay_t<decltype(alternative)>;
+        if constexpr (std::is_same_v<Message, Hello>) expect_text(alternative.from, MAX_NAME_CHARS);
+        if constexpr (std::is_same_v<Message, Chat>) expect_text(alternative.text, MAX_CHAT_CHARS);
+        if constexpr (std::is_same_v<Message, Clipboard>) expect_text(alternative.text, SIZE_MAX);
+        if constexpr (std::is_same_v<Message, FileStart>) expect_text(alternative.name, SIZE_MAX);
+        if constexpr (std::is_same_v<Message, RunScript> || std::is_same_v<Message, ScriptOutput> ||
+                      std::is_same_v<Message, ScriptInput>) {
+            expect_text(alternative.text, MAX_SCRIPT_CHARS);
+        }
+    };
+    std::visit(texts_of, message);
+}
+
 }  // namespace
+
+void check_decoding(ByteView bytes) {
+    ByteReader input(bytes);
+    const auto message = decode_message(input);
+    if (!message) return;
+    expect_texts(*message);
+    const Bytes again = encoded(*message);
+    ByteReader reread(again);
+    const auto decoded_again = decode_message(reread);
+    expect(decoded_again && debug_text(*decoded_again) == debug_text(*message), "a message survives encoding");
+}
+
+void expect(bool promise, std::string_view what) {
+    if (promise) return;
+    fmt::print(stderr, "broken promise: {}\n", what);
+    std::abort();
+}
 
 void clear_pc() {
     std::filesystem::remove_all(pc_root());

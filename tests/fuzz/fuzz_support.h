@@ -15,6 +15,13 @@ namespace tulm::fuzz {
 /// writes them there and exits.
 [[nodiscard]] std::vector<Bytes> seeds();
 
+/// Ends the run as a crash, which libFuzzer keeps, if a promise of the code under test does not hold.
+void expect(bool promise, std::string_view what);
+
+/// Decodes the bytes as a message and checks what `decode_message` promises: texts that are UTF-8 and cut to their
+/// limits, and a message that encodes to what decodes to it again.
+void check_decoding(ByteView bytes);
+
 /// Empties the fake PC's folders, for a target whose input may leave files behind.
 void clear_pc();
 

@@ -73,9 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HostSession session{.sender = share_sender(std::move(channels.host.writer)),
                         .perms = {static_cast<uint16_t>(data[0] | data[1] << 8)},
                         .feed = make_feed()};
+    const auto messages = fuzz::pieces({data + fuzz::PERMS_SIZE, size - fuzz::PERMS_SIZE});
+    for (const ByteView message : messages) fuzz::check_decoding(message);
     std::jthread viewer([&] {
-        const ByteView messages(data + fuzz::PERMS_SIZE, size - fuzz::PERMS_SIZE);
-        fuzz::send_sealed(channels.streams.viewer, channels.key, ChannelRole::Viewer, fuzz::pieces(messages));
+        fuzz::send_sealed(channels.streams.viewer, channels.key, ChannelRole::Viewer, messages);
         while (channels.viewer.reader.read_message()) {
         }
     });

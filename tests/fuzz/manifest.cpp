@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)is_newer_version(version, build::VERSION);
     (void)is_newer_version(build::VERSION, version);
     if (const auto update = parse_manifest(manifest, version); update && *update) {
+        fuzz::expect(is_newer_version((*update)->version, version), "only a newer version is offered");
         (void)verify_release(**update, program, build::RELEASE_KEY);
         (void)verify_release(**update, program, version);
     }

@@ -68,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Agent agent;
     size_t files_started = 0;
     for (const ByteView part : fuzz::pieces({data, size})) {
-        (void)decode_status(part);
+        if (const auto status = decode_status(part)) {
+            fuzz::expect(decode_status(encode_status(*status)) == *status, "a status survives encoding");
+        }
         (void)read_setting_reply(part);
         if (part.size() < fuzz::REQUEST_HEADER) continue;
         const PipeOp op{part[0]};

@@ -45,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SessionState state;
     state.voice.store(start_speakers());
     const SessionOwner owner{.peer_id = "123 456 789", .feed = make_feed(), .repaint = [] {}};
+    const auto messages = fuzz::pieces({data, size});
+    for (const ByteView message : messages) fuzz::check_decoding(message);
     std::jthread host([&] {
-        fuzz::send_sealed(channels.streams.host, channels.key, ChannelRole::Host, fuzz::pieces({data, size}));
+        fuzz::send_sealed(channels.streams.host, channels.key, ChannelRole::Host, messages);
         while (channels.host.reader.read_message()) {
         }
     });
