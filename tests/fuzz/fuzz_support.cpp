@@ -7,6 +7,7 @@
 
 #include "base/crypto.h"
 #include "base/text.h"
+#include "fakes/audio.h"
 #include "support/fresh_pc.h"
 
 namespace tulm::fuzz {
@@ -70,6 +71,14 @@ void expect(bool promise, std::string_view what) {
     if (promise) return;
     fmt::print(stderr, "broken promise: {}\n", what);
     std::abort();
+}
+
+void wait_for_silence() {
+    constexpr Duration PATIENCE = 5s;
+    const bool closed =
+        fakes::sound().wait([](const fakes::Sound& sound) { return sound.open_devices == 0; }, Clock::now() + PATIENCE);
+    expect(closed, "the sound devices close when the call ends");
+    fakes::sound().store({});
 }
 
 void clear_pc() {

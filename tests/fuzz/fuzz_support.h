@@ -22,6 +22,10 @@ void expect(bool promise, std::string_view what);
 /// limits, and a message that encodes to what decodes to it again.
 void check_decoding(ByteView bytes);
 
+/// Waits for the sound devices that an input opened to close, since their threads outlive a call by a moment, and
+/// forgets what was played and recorded.
+void wait_for_silence();
+
 /// Empties the fake PC's folders, for a target whose input may leave files behind.
 void clear_pc();
 

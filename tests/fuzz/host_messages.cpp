@@ -2,7 +2,6 @@
 #include <thread>
 
 #include "core/annotations.h"
-#include "fakes/audio.h"
 #include "fakes/injection.h"
 #include "fakes/question_box.h"
 #include "fuzz_support.h"
@@ -83,5 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host_session_loop(session, channels.host.reader);
     channels.streams.host.shutdown();
     fuzz::wait_for_background_work(session.sender);
+    fuzz::wait_for_silence();
     return 0;
 }

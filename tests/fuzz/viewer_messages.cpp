@@ -54,5 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     viewer_receive_loop(channels.viewer.reader, share_sender(std::move(channels.viewer.writer)), state, owner);
     channels.streams.viewer.shutdown();
+    state.voice.store(std::nullopt);
+    fuzz::wait_for_silence();
     return 0;
 }
