@@ -7,6 +7,7 @@
 
 #include "base/crypto.h"
 #include "base/text.h"
+#include "core/file_names.h"
 #include "fakes/audio.h"
 #include "support/fresh_pc.h"
 
@@ -54,6 +55,30 @@ void expect_texts(const SessionMessage& message) {
     std::visit(texts_of, message);
 }
 
+/// What Windows would take for a device, whatever the folder: the checks of the code under test, put another way.
+bool is_device(std::string_view name) {
+    std::string stem = to_ascii_upper(name.substr(0, name.find('.')));
+    while (stem.ends_with(' ')) stem.pop_back();
+    static const std::vector<std::string> devices = [] {
+        std::vector<std::string> names{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+        for (const std::string_view digit : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "¹", "²", "³"}) {
+            names.push_back(fmt::format("COM{}", digit));
+            names.push_back(fmt::format("LPT{}", digit));
+        }
+        return names;
+    }();
+    return std::ranges::find(devices, stem) != devices.end();
+}
+
+/// A name from the peer may choose a folder, but never a path, a device or a name that Windows would change.
+void expect_safe_name(std::string_view wire_name) {
+    const std::string name = parse_wire_file_name(wire_name).name;
+    expect(!name.empty() && name != "." && name != "..", "a received file has a name");
+    expect(name.find_first_of("/\\:") == std::string::npos, "a received file's name is no path");
+    expect(!name.ends_with('.') && !name.ends_with(' '), "Windows keeps a received file's name as it is");
+    expect(!is_device(name), "a received file's name is no device");
+}
+
 }  // namespace
 
 void check_decoding(ByteView bytes) {
@@ -61,6 +86,7 @@ void check_decoding(ByteView bytes) {
     const auto message = decode_message(input);
     if (!message) return;
     expect_texts(*message);
+    if (const auto* const file = std::get_if<FileStart>(&*message)) expect_safe_name(file->name);
     const Bytes again = encoded(*message);
     ByteReader reread(again);
     const auto decoded_again = decode_message(reread);
