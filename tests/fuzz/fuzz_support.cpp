@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "base/crypto.h"
 #include "base/text.h"
@@ -97,6 +98,13 @@ void expect(bool promise, std::string_view what) {
     if (promise) return;
     fmt::print(stderr, "broken promise: {}\n", what);
     std::abort();
+}
+
+void wait_for_background_work(const SharedSender& sender, const std::function<void()>& meanwhile) {
+    while (sender.use_count() > 1) {
+        meanwhile();
+        std::this_thread::sleep_for(1ms);
+    }
 }
 
 void wait_for_silence() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,11 @@ void expect(bool promise, std::string_view what);
 /// Decodes the bytes as a message and checks what `decode_message` promises: texts that are UTF-8 and cut to their
 /// limits, and a message that encodes to what decodes to it again.
 void check_decoding(ByteView bytes);
+
+/// A session's work in the background (the wallpaper, commands, the clipboard, a call's question) holds its sender.
+/// Waiting for it keeps what an input starts within that input, as the check for leaks after each input needs.
+/// `meanwhile` is called while it waits.
+void wait_for_background_work(const SharedSender& sender, const std::function<void()>& meanwhile = [] {});
 
 /// Waits for the sound devices that an input opened to close, since their threads outlive a call by a moment, and
 /// forgets what was played and recorded.

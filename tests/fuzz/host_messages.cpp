@@ -25,15 +25,6 @@ void answer_open_questions() {
     while (fakes::question_boxes().shown.try_receive()) fakes::question_boxes().answers.send(false);
 }
 
-/// The session's work in the background (the wallpaper, commands, a call's question) holds its sender. Waiting for it
-/// keeps what an input starts within that input, as the check for leaks after each input needs.
-void wait_for_background_work(const SharedSender& sender) {
-    while (sender.use_count() > 1) {
-        answer_open_questions();
-        std::this_thread::sleep_for(1ms);
-    }
-}
-
 }  // namespace
 
 std::vector<Bytes> seeds() {
@@ -72,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HostSession session{.sender = share_sender(std::move(channels.host.writer)),
                         .perms = {static_cast<uint16_t>(data[0] | data[1] << 8)},
                         .feed = make_feed()};
+    session.clipboard = start_clipboard_sync(session.end.get_token(), session.sender);
     const auto messages = fuzz::pieces({data + fuzz::PERMS_SIZE, size - fuzz::PERMS_SIZE});
     for (const ByteView message : messages) fuzz::check_decoding(message);
     std::jthread viewer([&] {
@@ -81,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     host_session_loop(session, channels.host.reader);
     channels.streams.host.shutdown();
-    fuzz::wait_for_background_work(session.sender);
+    fuzz::wait_for_background_work(session.sender, fuzz::answer_open_questions);
     fuzz::wait_for_silence();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "core/audio.h"
+#include "core/clipboard_sync.h"
 #include "fuzz_support.h"
 #include "media/jpeg.h"
 #include "support/connections.h"
@@ -52,9 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (channels.host.reader.read_message()) {
         }
     });
-    viewer_receive_loop(channels.viewer.reader, share_sender(std::move(channels.viewer.writer)), state, owner);
+    const SharedSender sender = share_sender(std::move(channels.viewer.writer));
+    std::stop_source session_end;
+    state.clipboard.store(start_clipboard_sync(session_end.get_token(), sender));
+    viewer_receive_loop(channels.viewer.reader, sender, state, owner);
     channels.streams.viewer.shutdown();
+    session_end.request_stop();
     state.voice.store(std::nullopt);
+    fuzz::wait_for_background_work(sender);
     fuzz::wait_for_silence();
     return 0;
 }
