@@ -3,8 +3,9 @@
     ./dev fuzz                  every target, 60 s each, three at a time
     ./dev fuzz 300 handshake    some targets for five minutes each
 
-A target's corpus grows in build/fuzz/<target>/, from the seeds that the target writes itself. What crashes is kept
-there as crash-*, and can be run again with build/linux-fuzz/fuzz/fuzz_<target> <file>.
+A target's corpus grows in build/fuzz/<target>/, from the seeds that the target writes itself. An input that crashes,
+leaks or hangs is kept there as crash-*, leak-* or timeout-*, and runs again with build/linux-fuzz/fuzz/fuzz_<target>
+<file>.
 """
 
 import os
