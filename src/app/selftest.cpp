@@ -67,12 +67,14 @@ private:
         const Instant deadline = Clock::now() + limits_.best_picture;
         const auto is_sending = [&] { return transfer.wait_for(0s) != std::future_status::ready; };
         while (is_sending() || (!saw_best_picture_ && Clock::now() < deadline)) {
-            if (const auto message = TRY(read_before(reader_, Clock::now() + TRANSFER_CHECK_INTERVAL))) note(*message);
+            if (const auto message = TRY(read_before(reader_, Clock::now() + TRANSFER_CHECK_INTERVAL))) {
+                TRY(note(*message));
+            }
         }
         return {};
     }
 
-    void note(const SessionMessage& message) {
+    Result<> note(const SessionMessage& message) {
         if (const auto* monitors = std::get_if<Monitors>(&message)) {
             print_line("host has {} screen(s), showing {}", monitors->count,
                        static_cast<uint8_t>(monitors->current + 1));
@@ -81,12 +83,15 @@ private:
             if (picture->width > MODEST_WIDTH && !std::exchange(saw_best_picture_, true)) {
                 print_line("best quality picture: {}x{}", picture->width, picture->height);
             }
+            TRY(apply_tiles(canvas_, picture->width, picture->height, picture->tiles));
         }
+        return {};
     }
 
     Result<> test_blank_screen() {
         send_message(sender_, Control{ControlCmd::BlankOn});
         std::this_thread::sleep_for(limits_.blank_delay);
+        canvas_ = {};  // Only what was taken behind the cover counts.
         TRY(collect_pictures(limits_.hidden_picture, WHOLE_SCREEN_TILES));
         print_line("while hidden: {:.0f}% of the picture is black", black_percentage(canvas_.picture));
         send_message(sender_, Control{ControlCmd::BlankOff});
@@ -101,8 +106,9 @@ private:
         return {};
     }
 
-    /// A change of quality makes the host send the whole screen again. Asking twice is no change, so the canvas is kept
-    /// from one call to the next.
+    /// A change of quality makes the host send the whole screen again, but only if its capture saw the level change:
+    /// a host that took both the best level and this one between two pictures sends nothing of a still screen. So the
+    /// canvas keeps every picture of the session, and the tiles that come here only bring it up to date.
     Result<> collect_pictures(Duration limit, size_t enough_tiles = SIZE_MAX) {
         send_message(sender_, Quality{QualityLevel::Balanced});
         const Instant deadline = Clock::now() + limit;

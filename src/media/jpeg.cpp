@@ -156,14 +156,18 @@ JpegDecoder::~JpegDecoder() {
     jpeg_destroy_decompress(&state_->codec);
 }
 
-Result<> JpegDecoder::decode(ByteView jpeg, RgbaFrame& picture) {
+Result<> JpegDecoder::decode(ByteView jpeg, RgbaFrame& picture, Size largest) {
     jpeg_decompress_struct& codec = state_->codec;
     TRY(state_->trap.run([&] {
         jpeg_abort_decompress(&codec);  // An earlier picture may have failed half-way.
         jpeg_mem_src(&codec, jpeg.data(), jpeg.size());
         jpeg_read_header(&codec, TRUE);
     }));
-    picture.reshape(TRY(checked_picture_size(codec.image_width, codec.image_height)));
+    const Size size = TRY(checked_picture_size(codec.image_width, codec.image_height));
+    if (size.width > largest.width || size.height > largest.height) {
+        return fail(ErrorKind::InvalidData, "picture larger than {}x{}", largest.width, largest.height);
+    }
+    picture.reshape(size);
     return state_->trap.run([&] {
         codec.out_color_space = JCS_EXT_RGBA;
         jpeg_start_decompress(&codec);

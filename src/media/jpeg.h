@@ -27,8 +27,11 @@ public:
     JpegDecoder();
     ~JpegDecoder();
 
-    /// Gives an opaque picture. Fails for damaged data, and without allocating for a size beyond the limits.
-    [[nodiscard]] Result<> decode(ByteView jpeg, RgbaFrame& picture);
+    /// Gives an opaque picture. Fails for damaged data, and without allocating for a size beyond the limits or beyond
+    /// `largest`.
+    [[nodiscard]] Result<> decode(ByteView jpeg, RgbaFrame& picture, Size largest = LARGEST);
+
+    static constexpr Size LARGEST{MAX_PICTURE_SIDE, MAX_PICTURE_SIDE};
 
 private:
     struct State;

@@ -15,6 +15,7 @@ from .sound import Sound
 from .waiting import PATIENCE, wait_until
 
 FIELD_END, RECORD_END = "\x1f", "\x1e"  # as programs/system_tool.cpp writes them
+REG_ATTEMPTS = 3
 
 
 @dataclass
@@ -102,8 +103,16 @@ class Pc:
     def register_com_class(self, class_id, dll_name):
         """Makes one of the lab's DLLs the server of a class, whose ID is written without braces."""
         key = rf"HKLM\Software\Classes\CLSID\{{{class_id}}}\InprocServer32"
-        self.run("add", key, "/ve", "/d", rf"C:\lab\{dll_name}", "/f", exe="reg").check()
-        self.run("add", key, "/v", "ThreadingModel", "/d", "Both", "/f", exe="reg").check()
+        self._edit_registry("add", key, "/ve", "/d", rf"C:\lab\{dll_name}", "/f")
+        self._edit_registry("add", key, "/v", "ThreadingModel", "/d", "Both", "/f")
+
+    def _edit_registry(self, *arguments):
+        """On a busy machine Wine now and then fails to start reg.exe at all. Its edits can be done again."""
+        for attempt in range(REG_ATTEMPTS):
+            edit = self.run(*arguments, exe="reg")
+            if edit.exit_code == 0 or "could not be started" not in edit.output or attempt == REG_ATTEMPTS - 1:
+                edit.check()
+                return
 
     def boot(self):
         self._server = self.node.start(prefix.WINESERVER, "--foreground", "--persistent")

@@ -7,6 +7,7 @@ from .waiting import wait_until
 
 BAR, DRAWING_BAR, BACKDROP = (16, 32, 74), (28, 40, 70), (12, 16, 26)
 CHAT_WIDTH, CHAT_BUTTON_WIDTH = 300, 30
+REMOTE_SIZE = (1280, 720)
 STILL_SECONDS = 0.2
 
 # With a host that allows everything and has one screen.
@@ -87,6 +88,12 @@ class ViewerWindow:
 
         return self.look(shown, "the remote picture")
 
+    def remote_points(self, remote_size=REMOTE_SIZE):
+        """A function from a pixel of the remote screen to where the window shows it, as the picture lies now."""
+        picture = self.picture()
+        return lambda x, y: (picture.left + (x + 0.5) * picture.width / remote_size[0],
+                             picture.top + (y + 0.5) * picture.height / remote_size[1])
+
     def popup(self):
         """The rows of the open menu or dialog, without its separators."""
         return self.look(self._popup_rows, "a menu or a dialog")
@@ -129,7 +136,8 @@ class ViewerWindow:
         self.press("send file")
         chooser = wait_until(lambda: self.pc.screen.windows()[before:], "the file dialog")[0]
         chooser.activate()
-        self.pc.screen.type(self.pc.windows_path(path) + "\n")
+        self.pc.screen.type(self.pc.windows_path(path))
+        self.pc.screen.key("Return")
         wait_until(lambda: len(self.pc.screen.windows()) == before, "the file dialog to close")
 
     def chat(self):
@@ -145,7 +153,8 @@ class ViewerWindow:
 
     def say(self, text):
         self.click(self.chat()[-2][0])
-        self.pc.screen.type(text + "\n")
+        self.pc.screen.type(text)
+        self.pc.screen.key("Return")
 
     def _bar_items(self, image, colour, min_height):
         area = panel(image, colour)

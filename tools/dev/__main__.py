@@ -3,12 +3,13 @@
 import argparse
 import sys
 
-from . import bench, build, formatting, fuzz, packages, script, test
+from . import bench, build, demo, formatting, fuzz, packages, script, test
 from .steps import Failure
 
 COMMANDS = {
     "build": build,
     "test": test,
+    "demo": demo,
     "bench": bench,
     "fuzz": fuzz,
     "lab": script,

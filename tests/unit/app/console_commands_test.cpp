@@ -8,6 +8,7 @@
 #include "core/annotations.h"
 #include "core/handshake.h"
 #include "core/identity.h"
+#include "media/picture_file.h"
 #include "media/tiles.h"
 #include "platform/system.h"
 #include "support/connections.h"
@@ -156,6 +157,20 @@ TEST_F(ConsoleCommands, SelftestFailsWithoutItsFileOrItsPicture) {
     platform::set_env_var("OSKATULM_TEST_SHOT", path_text(root / "shot.png"));
     platform::set_env_var("OSKATULM_TEST_WATCH", "0");
     EXPECT_EQ(error_text(start_selftest(root / "a.txt", {.best_picture = 0s}).get()), "no picture");
+}
+
+TEST_F(ConsoleCommands, SelftestSavesAStillScreenThatArrivedBeforeItsWatchBegan) {
+    write_text(root / "a.txt", "hello");
+    platform::set_env_var("OSKATULM_TEST_SHOT", path_text(root / "shot.png"));
+    platform::set_env_var("OSKATULM_TEST_WATCH", "0");
+    auto selftest = start_selftest(root / "a.txt", {.best_picture = PATIENCE});
+    send(picture({1536, 640}));
+    rest();
+    must(selftest.get());
+    const RgbaFrame shot = must(decode_picture(as_bytes(read_text(root / "shot.png"))));
+    EXPECT_EQ(shot.size(), (Size{1536, 640}));
+    EXPECT_EQ(shot.at(0, 0), OPAQUE_BLACK);
+    EXPECT_EQ(shot.at(1535, 639), (Rgba{255, 255, 255}));
 }
 
 TEST_F(ConsoleCommands, SelftestLooksBehindTheBlankScreenAndKeepsThatPicture) {

@@ -40,6 +40,11 @@ TEST(KeyExchange, ReproducesAKnownHandshake) {
     const DeviceKey device(fixed<32>("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"));
     const IdentityProof proof{device.public_key(), device.sign(identity_transcript(key))};
     EXPECT_EQ(to_hex(identity_transcript(key)), "d0caa9559dea595c97c183a8829ae3a296183372f6450556c1bfd3682f0b1ce3");
+    EXPECT_EQ(to_hex(proof.public_key), "03a107bff3ce10be1d70dd18e74bc09967e4d6309ba50d5f1ddc8664125531b8");
+    EXPECT_EQ(
+        to_hex(proof.signature),
+        "af0bf719f3961aee7c4ec78f08789fd987e410bb8c923d710d686ee6a9ed261fcad278b210536a201da6709ab6728de61d1c7cd1249e"
+        "2ad6d2359889a009520b");
     EXPECT_EQ(verify_peer_identity(proof.public_key, proof.signature, identity_transcript(key)), "5647-5AA7-5463-474C");
     EXPECT_EQ(first_record(key, ChannelRole::Viewer, Hello{"123 456 789 (v2)"}),
               "25000000a1868c30b32c6296f6c708bba69d55104c09785104e4275d5cf110bbe64e2796a1d2bbc520");
@@ -63,6 +68,13 @@ TEST(KeyExchange, RefusesBadMessages) {
     };
     for (const std::string& message : cases) {
         EXPECT_EQ(error_text(host.finish(must(from_hex(message)))), "key exchange failed") << message;
+    }
+}
+
+TEST(KeyExchange, OnlySixDigitsAskForTheTemporaryPassword) {
+    EXPECT_EQ(password_kind(" 123456\n"), PasswordKind::Temporary);
+    for (const char* code : {"12345", "1234567", "12345a", "١٢٣٤٥٦", ""}) {
+        EXPECT_EQ(password_kind(code), PasswordKind::Permanent) << code;
     }
 }
 
@@ -145,6 +157,21 @@ TEST_F(Handshake, TheViewerChecksTheKeyExchange) {
         must(streams.host.write_all(must(from_hex(wire))));
         EXPECT_EQ(error_text(viewer.get()), text);
     }
+}
+
+TEST_F(Handshake, AnyOtherKindAsksForThePermanentPasswordWithoutClaimingIt) {
+    permanent = "a permanent one";
+    const KeyExchange viewer = start_key_exchange(*permanent, ChannelRole::Viewer);
+    Bytes opening = must(from_hex("4f534b410302"));
+    append_record(opening, viewer.message());
+    must(streams.viewer.write_all(opening));
+    auto host = std::async(std::launch::async, [&] { return run_host(); });
+
+    const SessionKey key = must(viewer.finish(must(read_record(streams.viewer)).value()));
+    must(SecureWriter(streams.viewer, key, ChannelRole::Viewer).send(Hello{"123 456 789"}));
+    const HostHandshake handshake = must(host.get()).value();
+    EXPECT_FALSE(handshake.used_permanent);
+    EXPECT_FALSE(handshake.viewer_v2);
 }
 
 TEST_F(Handshake, TheHostChecksTheOpening) {

@@ -44,6 +44,29 @@ TEST(Canvas, ABadTileKeepsThoseBeforeItAndTheVersion) {
     EXPECT_EQ(canvas.version, 0u);
 }
 
+// Tiles are decoded side by side, which must come out as one after the other would: the last of a place wins, and
+// nothing after a bad tile counts.
+TEST(Canvas, ManyTilesLandInTheirOrder) {
+    constexpr int COUNT = 150, MARKED = 129;
+    std::vector<Tile> tiles;
+    for (int i = 0; i < COUNT; ++i) tiles.push_back(tile_at(0, 0, i == MARKED ? BLUE : i % 2 ? RED : GREEN));
+    // Larger than a host makes them.
+    tiles.push_back({.x = 0, .y = 16, .jpeg = must(encode_jpeg(RgbaFrame::filled({200, 140}, RED), 90))});
+
+    FrameCanvas canvas;
+    must(apply_tiles(canvas, 300, 200, tiles));
+    EXPECT_TRUE(is_near(canvas.picture.at(0, 0), RED));
+    EXPECT_TRUE(is_near(canvas.picture.at(199, 155), RED));
+    EXPECT_EQ(canvas.picture.at(200, 155), OPAQUE_BLACK);
+
+    FrameCanvas stopped;
+    tiles[MARKED + 1] = Tile{.jpeg = noise(50)};
+    EXPECT_FALSE(apply_tiles(stopped, 300, 200, tiles));
+    EXPECT_TRUE(is_near(stopped.picture.at(0, 0), BLUE));
+    EXPECT_EQ(stopped.picture.at(0, 20), OPAQUE_BLACK);
+    EXPECT_EQ(stopped.version, 0u);
+}
+
 class VideoCanvas : public FreshPc {
 protected:
     VideoCanvas() { fakes::video_codecs().store({}); }
