@@ -1,6 +1,7 @@
 # The language, the warnings and the code generation of every target.
 
 set(TULM_SANITIZERS "" CACHE STRING "The value of -fsanitize; an optimised build when empty")
+option(TULM_FUZZ "Instrument everything for libFuzzer, and build tests/fuzz" OFF)
 
 set(CMAKE_CXX_STANDARD 23)
 set(CMAKE_CXX_EXTENSIONS ON)  # TRY is a statement expression
@@ -12,12 +13,18 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 reports these inside correct uses of the standard library.
     add_compile_options(-Wno-restrict -Wno-maybe-uninitialized -Wno-array-bounds -Wno-stringop-overflow
                         -Wno-stringop-overread -Wno-free-nonheap-object -Wno-tsan)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Clang blames the caller for what libstdc++ 12 does inside stable_partition and stable_sort.
+    add_compile_options(-Wno-deprecated-declarations)
 endif()
 
 if(TULM_SANITIZERS)
     add_compile_options(-g1 -fsanitize=${TULM_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_compile_definitions(_GLIBCXX_ASSERTIONS)
     add_link_options(-fsanitize=${TULM_SANITIZERS})
+    if(TULM_FUZZ)
+        add_compile_options(-fsanitize=fuzzer-no-link)
+    endif()
 else()
     add_compile_options(-O2 -ffunction-sections)
     add_compile_definitions(NDEBUG)

@@ -3,13 +3,14 @@
 import argparse
 import sys
 
-from . import bench, build, demo, formatting, packages, screenshots, script, test
+from . import bench, build, demo, formatting, fuzz, packages, screenshots, script, test
 from .steps import Failure
 
 COMMANDS = {
     "build": build,
     "test": test,
     "bench": bench,
+    "fuzz": fuzz,
     "lab": script,
     "format": formatting,
     "screenshots": screenshots,

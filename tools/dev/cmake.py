@@ -9,7 +9,7 @@ from . import libraries
 from .paths import BUILD, LOGS, ROOT
 from .steps import Failure, locked, say, step
 
-PRESETS = ("windows", "linux-asan", "linux-tsan", "linux-release")
+PRESETS = ("windows", "linux-asan", "linux-tsan", "linux-fuzz", "linux-release")
 
 
 def build(preset, *targets):

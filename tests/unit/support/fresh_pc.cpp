@@ -11,6 +11,15 @@ namespace tulm::test {
 
 FreshPc::FreshPc()
     : root(std::filesystem::temp_directory_path() / fmt::format("oskatulm مجلد {:x}", random_number<uint64_t>())) {
+    set_up_pc(root);
+}
+
+FreshPc::~FreshPc() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+void set_up_pc(const Path& root) {
     const auto folder = [&](std::string_view name) {
         std::filesystem::create_directories(root / name);
         return root / name;
@@ -25,11 +34,6 @@ FreshPc::FreshPc()
         .windows_folder = folder("Windows"),
         .temp_folder = folder("temp"),
     });
-}
-
-FreshPc::~FreshPc() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 
 void write_text(const Path& path, std::string_view text) {

@@ -19,6 +19,9 @@ protected:
     const Path root;
 };
 
+/// Points the fake system's folders into `root`, which it creates: what FreshPc does for each test.
+void set_up_pc(const Path& root);
+
 /// Creates the folder too.
 void write_text(const Path& path, std::string_view text);
 /// "(missing)" if the file cannot be read.
