@@ -158,7 +158,6 @@ void apply(HomeApp& app, ChosenAction chosen) {
 }  // namespace
 
 void book_panel(HomeApp& app, Ui& ui) {
-    if (!std::exchange(app.book.presence_started, true)) start_book_presence(app.book.online, ui.context().repainter());
     book_panel_header(app, ui);
     const std::vector<BookEntry>& book = app.book.list.entries;
     if (book.empty()) {

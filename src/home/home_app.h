@@ -76,8 +76,6 @@ struct BookPanelState {
     };
     using Thumbnails = std::map<std::string, Thumbnail, std::less<>>;
     Thumbnails thumbnails;
-    /// Whether the presence of the saved PCs is being asked for; the card starts that when it is first drawn.
-    bool presence_started = false;
     SharedOnlineMap online = std::make_shared<Guarded<OnlineMap>>();
     WakeNoticeSlot wake_notice = std::make_shared<Guarded<uint8_t>>(NO_WAKE_NOTICE);
 };

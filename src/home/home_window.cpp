@@ -5,6 +5,8 @@
 #include "core/lan_addresses.h"
 #include "core/settings.h"
 #include "home/panels.h"
+#include "home/presence.h"
+#include "home/update_threads.h"
 #include "host/host.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -138,6 +140,8 @@ HomeApp create_home_app(ui::Context& context, SharedHost host, bool service_back
     remove_old_thumbs();
     app.book.view = load_book_view();
     if (service_backed) start_service_watch(app);
+    start_auto_update(app);
+    start_book_presence(app.book.online, context.repainter());
     return app;
 }
 

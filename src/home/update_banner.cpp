@@ -14,8 +14,6 @@ constexpr ui::TextStyle FAILED_TEXT{.colour = ui::colours::RED};
 }  // namespace
 
 void update_banner(HomeApp& app, Ui& ui) {
-    // The banner is there from the first frame on, and so the first look for an update follows the window's start.
-    start_auto_update(app);
     const HomeUpdateState state = app.update->load();
     switch (state.kind) {
         case HomeUpdateState::Kind::Idle: return;

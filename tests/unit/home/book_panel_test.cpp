@@ -25,11 +25,7 @@ constexpr int VIEW_BUTTONS = 3;
 
 class BookPanel : public FreshPc {
 protected:
-    BookPanel() {
-        app.language = Language::English;
-        // Presence has tests of its own, each with a server of its own.
-        app.book.presence_started = true;
-    }
+    BookPanel() { app.language = Language::English; }
 
     void show(std::vector<BookEntry> entries, BookView view = BookView::Cards) {
         app.book.list.entries = std::move(entries);
