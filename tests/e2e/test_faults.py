@@ -1,0 +1,125 @@
+"""Sessions that end badly: a side that dies in the middle of everything, and a disk that fills up."""
+
+import os
+import socket
+import struct
+
+import pytest
+from lab import ConsoleHost, is_near, sample_window, wait_until, wire
+from lab.agent import Agent
+from lab.scripted_viewer import FILE_CHUNK
+
+PASSWORD = "a permanent one"
+SHIFT = 0x10
+COVER_BLUE = (11, 27, 69)
+TRANSFER_SIZE = 50_000_000
+CHILD_SIDE = "200"
+CHILD = rf"C:\lab\sample_window.exe 0 0 {CHILD_SIDE} {CHILD_SIDE}"
+DOWNLOADS = "Downloads/OSKA TULM"
+VIDEOS = "Videos/OSKA TULM"
+FULL_DISK = "1m"
+
+
+def children(pc):
+    """Not the PC's own sample window."""
+    return pc.processes("sample_window.exe", CHILD_SIDE)
+
+
+def answer_the_call(pc, viewer):
+    viewer.control(wire.Cmd.CALL_START)
+    pc.screen.window("^OSKA TULM$").activate()
+    pc.screen.key("alt+y")
+    viewer.wait_for(wire.Control, cmd=wire.Cmd.CALL_START)
+    viewer.wait_for(wire.Voice)
+
+
+def take_over(pc, sample, viewer):
+    """Holds a key, blanks the screen, locks the input and leaves a call, a command and a transfer halfway."""
+    command = viewer.start_command(CHILD)
+    wait_until(lambda: "ready" in viewer.output_of(command), "the command's child")
+    answer_the_call(pc, viewer)
+    sample.window.activate()
+    viewer.send(wire.Key(SHIFT, True), wire.FileStart(1, TRANSFER_SIZE, "half.bin"),
+                *[wire.FileData(1, bytes(FILE_CHUNK))] * 8)
+    sample.wait_for_event(f"key down {SHIFT}")
+    viewer.control(wire.Cmd.BLANK_ON, wire.Cmd.INPUT_LOCK_ON)
+    viewer.sync()
+    wait_until(lambda: is_near(pc.screen.pixel(20, 20), COVER_BLUE, 4), "the cover")
+
+
+def die(viewer):
+    """As the viewer's process would if it were killed while the host still had data for it."""
+    viewer._connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    # The socket's file object keeps it open past a `close`, and the reader is blocked in it.
+    os.close(viewer._connection.detach())
+
+
+class ConsoleSharing:
+    def __init__(self, pc):
+        self.pc = pc
+        self.host = ConsoleHost(pc)
+
+    def viewer(self):
+        return self.host.viewer()
+
+    def kill(self):
+        self.host.process.kill()
+        self.host = ConsoleHost(self.pc)
+
+    def wait_for_the_end(self, how):
+        self.host.process.wait_for_line(r"^\[[\d.:]+\] (session ended: .+|disconnected)$")
+
+    def received(self):
+        return []
+
+
+class AgentSharing:
+    def __init__(self, pc):
+        self.pc = pc
+        self.agent = Agent.install(pc, f"PASSWORD={PASSWORD}", "ASK=0")
+
+    def viewer(self):
+        return self.agent.viewer(PASSWORD)
+
+    def kill(self):
+        first = self.pc.processes("OSKATULM.exe", "--agent")
+        self.pc.kill("OSKATULM.exe", "--agent")
+        wait_until(lambda: self.pc.processes("OSKATULM.exe", "--agent") not in ([], first), "another agent")
+        self.agent.wait_for_status()
+
+    def wait_for_the_end(self, how):
+        self.agent.wait_for_status(lambda status: status.viewers == "0")
+
+    def received(self):
+        return self.agent.wait_for_status().files
+
+
+@pytest.mark.parametrize("killed, sharing", [("viewer", ConsoleSharing), ("viewer", AgentSharing),
+                                             ("host", ConsoleSharing), ("agent", AgentSharing)])
+def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing):
+    pc = lab.pc(sound=True)
+    sample = pc.sample_window(area=(0, 0, 1000, 600))
+    sharing = sharing(pc)
+    viewer = sharing.viewer()
+    take_over(pc, sample, viewer)
+
+    if killed == "viewer":
+        die(viewer)
+        sharing.wait_for_the_end(killed)
+    else:
+        sharing.kill()
+        wait_until(lambda: not viewer.connected, "the viewer to notice")
+        viewer.close()
+
+    wait_until(lambda: not children(pc), "the end of the command's child")
+    sample.wait_for_event(f"key up {SHIFT}")
+    wait_until(lambda: is_near(pc.screen.pixel(20, 20), sample_window.BLOCKS[0], 4), "the cover to go")
+    pc.screen.type("free")
+    wait_until(lambda: sample.typed == "free", lambda: f"the local keys, not {sample.typed!r}")
+    assert sharing.received() == []
+
+    with sharing.viewer() as next_viewer:
+        next_viewer.wait_for(wire.Tiles)
+        next_viewer.send_file("whole.txt", b"complete")
+        next_viewer.sync()
+    assert (pc.home / DOWNLOADS / "whole.txt").read_bytes() == b"complete"
