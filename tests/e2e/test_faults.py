@@ -9,7 +9,7 @@ from lab import ConsoleHost, is_near, sample_window, wait_until, wire
 from lab.agent import Agent
 from lab.scripted_viewer import FILE_CHUNK
 
-PASSWORD = "a permanent one"
+PASSWORD = "كلمة-مرور-دائمة"
 SHIFT = 0x10
 COVER_BLUE = (11, 27, 69)
 TRANSFER_SIZE = 50_000_000
@@ -33,7 +33,7 @@ def answer_the_call(pc, viewer):
     viewer.wait_for(wire.Voice)
 
 
-def take_over(pc, sample, viewer):
+def take_over(pc, sample, viewer, presses_keys):
     """Holds a key, blanks the screen, locks the input and leaves a call, a command and a transfer halfway."""
     command = viewer.start_command(CHILD)
     wait_until(lambda: "ready" in viewer.output_of(command), "the command's child")
@@ -41,7 +41,8 @@ def take_over(pc, sample, viewer):
     sample.window.activate()
     viewer.send(wire.Key(SHIFT, True), wire.FileStart(1, TRANSFER_SIZE, "half.bin"),
                 *[wire.FileData(1, bytes(FILE_CHUNK))] * 8)
-    sample.wait_for_event(f"key down {SHIFT}")
+    if presses_keys:
+        sample.wait_for_event(f"key down {SHIFT}")
     viewer.control(wire.Cmd.BLANK_ON, wire.Cmd.INPUT_LOCK_ON)
     viewer.sync()
     wait_until(lambda: is_near(pc.screen.pixel(20, 20), COVER_BLUE, 4), "the cover")
@@ -55,6 +56,8 @@ def die(viewer):
 
 
 class ConsoleSharing:
+    presses_keys = True
+
     def __init__(self, pc):
         self.pc = pc
         self.host = ConsoleHost(pc)
@@ -70,10 +73,17 @@ class ConsoleSharing:
         self.host.process.wait_for_line(r"^\[[\d.:]+\] (session ended: .+|disconnected)$")
 
     def received(self):
+        """What the host has shown as received: nothing, as a console host does not show files."""
         return []
+
+    def saved(self, name):
+        return self.pc.home / DOWNLOADS / name
 
 
 class AgentSharing:
+    # Under Wine the pointer moves, but keys and buttons from the agent's session do not arrive.
+    presses_keys = False
+
     def __init__(self, pc):
         self.pc = pc
         self.agent = Agent.install(pc, f"PASSWORD={PASSWORD}", "ASK=0")
@@ -93,15 +103,24 @@ class AgentSharing:
     def received(self):
         return self.agent.wait_for_status().files
 
+    def saved(self, name):
+        [path] = [path for path in self.received() if path.endswith(f"\\{name}")]
+        return self.pc.linux_path(path)
 
-@pytest.mark.parametrize("killed, sharing", [("viewer", ConsoleSharing), ("viewer", AgentSharing),
-                                             ("host", ConsoleSharing), ("agent", AgentSharing)])
-def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing):
+
+# A key that the host's process pressed stays down when that process dies: nothing else knows of it.
+@pytest.mark.parametrize("killed, sharing, keys_come_up", [
+    ("viewer", ConsoleSharing, True),
+    ("viewer", AgentSharing, True),
+    ("host", ConsoleSharing, False),
+    ("agent", AgentSharing, False),
+])
+def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing, keys_come_up):
     pc = lab.pc(sound=True)
     sample = pc.sample_window(area=(0, 0, 1000, 600))
     sharing = sharing(pc)
     viewer = sharing.viewer()
-    take_over(pc, sample, viewer)
+    take_over(pc, sample, viewer, sharing.presses_keys)
 
     if killed == "viewer":
         die(viewer)
@@ -112,7 +131,13 @@ def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing):
         viewer.close()
 
     wait_until(lambda: not children(pc), "the end of the command's child")
-    sample.wait_for_event(f"key up {SHIFT}")
+    if not sharing.presses_keys:
+        pass
+    elif keys_come_up:
+        sample.wait_for_event(f"key up {SHIFT}")
+    else:
+        assert f"key up {SHIFT}" not in sample.events
+        pc.screen.key("shift")
     wait_until(lambda: is_near(pc.screen.pixel(20, 20), sample_window.BLOCKS[0], 4), "the cover to go")
     pc.screen.type("free")
     wait_until(lambda: sample.typed == "free", lambda: f"the local keys, not {sample.typed!r}")
@@ -122,4 +147,4 @@ def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing):
         next_viewer.wait_for(wire.Tiles)
         next_viewer.send_file("whole.txt", b"complete")
         next_viewer.sync()
-    assert (pc.home / DOWNLOADS / "whole.txt").read_bytes() == b"complete"
+    assert sharing.saved("whole.txt").read_bytes() == b"complete"
