@@ -148,3 +148,22 @@ def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing, k
         next_viewer.send_file("whole.txt", b"complete")
         next_viewer.sync()
     assert sharing.saved("whole.txt").read_bytes() == b"complete"
+
+
+def fill_up(pc, folder):
+    """Puts a small disk of its own under the folder, seen only by the PC's programs."""
+    folder.mkdir(parents=True, exist_ok=True)
+    pc.node.run("mount", "-t", "tmpfs", "-o", f"size={FULL_DISK}", "small", folder)
+
+
+def test_a_file_that_does_not_fit_is_not_shown_as_received(pc):
+    fill_up(pc, pc.home / "Documents")
+    sharing = AgentSharing(pc)
+    with sharing.viewer() as viewer:
+        viewer.send_file("documents/big.bin", bytes(16 * FILE_CHUNK))
+        viewer.send(wire.Chat("still here"))
+        status = sharing.agent.wait_for_status(lambda status: len(status.chat) == 2)
+    assert status.chat == [("1", "✗ big.bin: could not save the file: Disk full. (os error 112)"), ("0", "still here")]
+    assert status.files == []
+    with sharing.viewer() as viewer:
+        viewer.wait_for(wire.Tiles)
