@@ -8,6 +8,7 @@ import pytest
 from lab import ConsoleHost, is_near, sample_window, wait_until, wire
 from lab.agent import Agent
 from lab.scripted_viewer import FILE_CHUNK
+from lab.viewer_window import ViewerWindow
 
 PASSWORD = "كلمة-مرور-دائمة"
 SHIFT = 0x10
@@ -167,3 +168,32 @@ def test_a_file_that_does_not_fit_is_not_shown_as_received(pc):
     assert status.files == []
     with sharing.viewer() as viewer:
         viewer.wait_for(wire.Tiles)
+
+
+def frames_in(avi):
+    """How many frames a player finds through the index, which must agree with the headers."""
+    movi_list = 216
+    riff_size, movi_size, frames = (struct.unpack_from("<I", avi, offset)[0] for offset in (4, movi_list, 48))
+    index = movi_list + 4 + movi_size
+    assert avi[:4] == b"RIFF" and avi[index:index + 4] == b"idx1" and riff_size + 8 <= len(avi)
+    assert struct.unpack_from("<I", avi, index + 4)[0] == 16 * frames
+    return frames
+
+
+def test_a_recording_that_fills_the_disk_keeps_what_fitted(lab):
+    host_pc, viewer_pc = lab.pcs("host", "viewer")
+    host_pc.sample_window(moving=True)
+    host = ConsoleHost(host_pc)
+    videos = viewer_pc.home / VIDEOS
+    fill_up(viewer_pc, videos)
+    window = ViewerWindow(viewer_pc, host_pc.address, host.password)
+    window.picture()
+    window.press("record")
+
+    def finished():
+        """Its headers say how long it is only once it is complete."""
+        listing = viewer_pc.node.start("sh", "-c", f'cat "{videos}"/*.avi').finish()
+        avi = listing.stdout
+        return len(avi) > 8 and struct.unpack_from("<I", avi, 4)[0] and avi
+
+    assert frames_in(wait_until(finished, "the end of the recording")) > 0
