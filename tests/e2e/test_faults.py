@@ -19,6 +19,7 @@ CHILD = rf"C:\lab\sample_window.exe 0 0 {CHILD_SIDE} {CHILD_SIDE}"
 DOWNLOADS = "Downloads/OSKA TULM"
 VIDEOS = "Videos/OSKA TULM"
 FULL_DISK = "1m"
+RUN_FAILED = 1000
 
 
 def children(pc):
@@ -197,3 +198,32 @@ def test_a_recording_that_fills_the_disk_keeps_what_fitted(lab):
         return len(avi) > 8 and struct.unpack_from("<I", avi, 4)[0] and avi
 
     assert frames_in(wait_until(finished, "the end of the recording")) > 0
+
+
+def test_a_server_that_dies_ends_its_sessions_and_the_pc_comes_back_online(lab):
+    server = lab.server()
+    pc = lab.pc()
+    stranger = lab.pc("stranger", lan=lab.router().lan, env={"OSKATULM_NO_P2P": "1"})
+    host = ConsoleHost(pc).wait_until_online()
+    big = stranger.home / "big.bin"
+    big.write_bytes(bytes(TRANSFER_SIZE * 4))
+    selftest = stranger.start("selftest", host.id, host.password, big, env={"OSKATULM_SELFTEST_DEST": "documents"})
+    credentials = {"OSKATULM_PASSWORD": host.password}
+    command = stranger.start(stranger.exe, "run", host.id, "cmd", exe=r"C:\lab\launch.exe",
+                             env=credentials | {"OSKATULM_SCRIPT": CHILD})
+    wait_until(lambda: children(pc), "the command's child")
+    arriving = pc.home / "Documents" / big.name
+    wait_until(lambda: arriving.exists() and arriving.stat().st_size > 0, "the file to arrive")
+
+    server.process.kill()
+    selftest.wait_for_line("^Error: failed to fill whole buffer$")
+    command.wait()
+    assert int((stranger.drive_c / "lab/exit-code").read_text()) == RUN_FAILED
+    assert command.stderr == b"the session ended: failed to fill whole buffer\n"
+    host.process.wait_for_line(r"^Lost the OSKATULM server \(.+\), reconnecting\.\.\.$")
+    host.process.wait_for_line(r"^\[internet viewer\] (session ended: .+|disconnected)$", count=2)
+    wait_until(lambda: not children(pc), "the end of the command's child")
+    server.start()
+    host.wait_until_online(2)
+    reached = stranger.run("run", host.id, "cmd", env=credentials | {"OSKATULM_SCRIPT": "echo reached"})
+    assert reached.check().lines[-1] == "reached"
