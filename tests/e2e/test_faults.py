@@ -3,11 +3,13 @@
 import os
 import socket
 import struct
+import time
 
 import pytest
 from lab import ConsoleHost, is_near, sample_window, wait_until, wire
 from lab.agent import Agent
 from lab.scripted_viewer import FILE_CHUNK
+from lab.shapes import has_colour
 from lab.viewer_window import ViewerWindow
 
 PASSWORD = "كلمة-مرور-دائمة"
@@ -20,6 +22,8 @@ DOWNLOADS = "Downloads/OSKA TULM"
 VIDEOS = "Videos/OSKA TULM"
 FULL_DISK = "1m"
 RUN_FAILED = 1000
+RECORDING_SECONDS = 2
+SESSION_ENDED, ENOUGH_TEXT = (255, 160, 160), 50  # the colour of the words "The session ended"
 
 
 def children(pc):
@@ -227,3 +231,19 @@ def test_a_server_that_dies_ends_its_sessions_and_the_pc_comes_back_online(lab):
     host.wait_until_online(2)
     reached = stranger.run("run", host.id, "cmd", env=credentials | {"OSKATULM_SCRIPT": "echo reached"})
     assert reached.check().lines[-1] == "reached"
+
+
+def test_a_viewer_whose_host_dies_says_so_saves_its_recording_and_closes(lab):
+    host_pc, viewer_pc = lab.pcs("host", "viewer")
+    host_pc.sample_window(moving=True)
+    host = ConsoleHost(host_pc)
+    window = ViewerWindow(viewer_pc, host_pc.address, host.password)
+    window.picture()
+    window.press("record")
+    time.sleep(RECORDING_SECONDS)
+    host.process.kill()
+    wait_until(lambda: has_colour(viewer_pc.screen.screenshot(), SESSION_ENDED, 20).sum() > ENOUGH_TEXT, "the end")
+    window.process.wait()
+    assert window.process.exit_code == 0
+    [recording] = (viewer_pc.home / VIDEOS).glob("*.avi")
+    assert frames_in(recording.read_bytes()) >= RECORDING_SECONDS
