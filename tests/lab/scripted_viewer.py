@@ -3,7 +3,9 @@
 import contextlib
 import io
 import itertools
+import os
 import socket
+import struct
 import threading
 
 from PIL import Image
@@ -133,6 +135,12 @@ class ScriptedViewer:
         self._reader.join(PATIENCE)
         assert not self.connected, "the host did not hang up"
         self._channel.close()
+
+    def abort(self):
+        """Hangs up as a viewer that is killed would: at once, and with a reset if the host still had data for it."""
+        self._connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        # The channel's file object would keep the socket open past a `close`, and the reader is blocked in it.
+        os.close(self._connection.detach())
 
     def __enter__(self):
         return self
