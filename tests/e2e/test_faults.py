@@ -12,6 +12,7 @@ from lab.viewer_window import ViewerWindow
 
 PASSWORD = "كلمة-مرور-دائمة"
 SHIFT = 0x10
+MODIFIER_KEYS = (0x10, 0x11, 0x12, 0x5B, 0x5C, *range(0xA0, 0xA6))  # each, and each side of it
 COVER_BLUE = (11, 27, 69)
 TRANSFER_SIZE = 50_000_000
 CHILD_SIDE = "200"
@@ -29,6 +30,10 @@ def children(pc):
     return pc.processes("sample_window.exe", CHILD_SIDE)
 
 
+def keys_down(pc):
+    return pc.run(*map(str, MODIFIER_KEYS), exe=r"C:\lab\key_state.exe").check().stdout.split()
+
+
 def answer_the_call(pc, viewer):
     viewer.control(wire.Cmd.CALL_START)
     pc.screen.window("^OSKA TULM$").activate()
@@ -37,7 +42,7 @@ def answer_the_call(pc, viewer):
     viewer.wait_for(wire.Voice)
 
 
-def take_over(pc, sample, viewer, key_arrives):
+def take_over(pc, sample, viewer, presses_keys):
     """Holds a key, blanks the screen, locks the input and leaves a call, a command and a transfer halfway."""
     command = viewer.start_command(CHILD)
     wait_until(lambda: "ready" in viewer.output_of(command), "the command's child")
@@ -45,7 +50,7 @@ def take_over(pc, sample, viewer, key_arrives):
     sample.window.activate()
     viewer.send(wire.Key(SHIFT, True), wire.FileStart(1, TRANSFER_SIZE, "half.bin"),
                 *[wire.FileData(1, bytes(FILE_CHUNK))] * 8)
-    if key_arrives:
+    if presses_keys:
         sample.wait_for_event(f"key down {SHIFT}")
     viewer.control(wire.Cmd.BLANK_ON, wire.Cmd.INPUT_LOCK_ON)
     viewer.sync()
@@ -102,20 +107,20 @@ class AgentSharing:
         return self.pc.linux_path(path)
 
 
-# What becomes of the key that the viewer held down: the host releases it, or its process dies with the key pressed, and
-# nothing else knows of it. Under Wine the agent's pointer moves, but its keys and buttons do not arrive at all.
-@pytest.mark.parametrize("killed, sharing, held_key", [
-    ("viewer", ConsoleSharing, "released"),
-    ("viewer", AgentSharing, None),
-    ("host", ConsoleSharing, "left down"),
-    ("agent", AgentSharing, None),
+# The key that the viewer held down comes up: the host releases it, or when the host died with it pressed, the next host
+# does. Under Wine the agent's pointer moves, but its keys and buttons do not arrive at all.
+@pytest.mark.parametrize("killed, sharing, presses_keys", [
+    ("viewer", ConsoleSharing, True),
+    ("viewer", AgentSharing, False),
+    ("host", ConsoleSharing, True),
+    ("agent", AgentSharing, False),
 ])
-def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing, held_key):
+def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing, presses_keys):
     pc = lab.pc(sound=True)
     sample = pc.sample_window(area=(0, 0, 1000, 600))
     sharing = sharing(pc)
     viewer = sharing.viewer()
-    take_over(pc, sample, viewer, key_arrives=held_key is not None)
+    take_over(pc, sample, viewer, presses_keys)
 
     if killed == "viewer":
         viewer.abort()
@@ -126,11 +131,7 @@ def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing, h
         viewer.close()
 
     wait_until(lambda: not children(pc), "the end of the command's child")
-    if held_key == "released":
-        sample.wait_for_event(f"key up {SHIFT}")
-    elif held_key == "left down":
-        assert f"key up {SHIFT}" not in sample.events
-        pc.screen.key("shift")  # which the user has to press to type again
+    wait_until(lambda: not keys_down(pc), "the keys to come up")
     wait_until(lambda: is_near(pc.screen.pixel(20, 20), sample_window.BLOCKS[0], 4), "the cover to go")
     pc.screen.type("free")
     wait_until(lambda: sample.typed == "free", lambda: f"the local keys, not {sample.typed!r}")
