@@ -3,7 +3,6 @@
 import contextlib
 import io
 import itertools
-import os
 import socket
 import struct
 import threading
@@ -139,8 +138,10 @@ class ScriptedViewer:
     def abort(self):
         """Hangs up as a viewer that is killed would: at once, and with a reset if the host still had data for it."""
         self._connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-        # The channel's file object would keep the socket open past a `close`, and the reader is blocked in it.
-        os.close(self._connection.detach())
+        # A socket stays open while a thread waits in it. This wakes the reader without a word to the host.
+        self._connection.shutdown(socket.SHUT_RD)
+        self._reader.join(PATIENCE)
+        self._channel.close()
 
     def __enter__(self):
         return self
