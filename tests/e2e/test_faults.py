@@ -73,10 +73,6 @@ class ConsoleSharing:
     def wait_for_the_end(self):
         self.host.process.wait_for_line(r"^\[[\d.:]+\] (session ended: .+|disconnected)$")
 
-    def received(self):
-        """What the host has shown as received: nothing, as a console host does not show files."""
-        return []
-
     def saved(self, name):
         return self.pc.home / DOWNLOADS / name
 
@@ -135,7 +131,8 @@ def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing, p
     wait_until(lambda: is_near(pc.screen.pixel(20, 20), sample_window.BLOCKS[0], 4), "the cover to go")
     pc.screen.type("free")
     wait_until(lambda: sample.typed == "free", lambda: f"the local keys, not {sample.typed!r}")
-    assert sharing.received() == []
+    if isinstance(sharing, AgentSharing):  # a console host shows no files; the agent shows them to the home window
+        assert sharing.received() == []
 
     with sharing.viewer() as next_viewer:
         next_viewer.wait_for(wire.Tiles)
