@@ -93,7 +93,9 @@ class AgentSharing:
         self.agent.wait_for_status()
 
     def wait_for_the_end(self):
-        self.agent.wait_for_status(lambda status: status.viewers == "0")
+        """Its user sees that the file did not arrive."""
+        status = self.agent.wait_for_status(lambda status: status.viewers == "0")
+        assert status.chat == [("1", "✗ half.bin: connection closed")]
 
     def received(self):
         return self.agent.wait_for_status().files
