@@ -34,6 +34,18 @@ def keys_down(pc):
     return pc.run(*map(str, MODIFIER_KEYS), exe=r"C:\lab\key_state.exe").check().stdout.split()
 
 
+def shows_the_cover(pc):
+    return is_near(pc.screen.pixel(20, 20), COVER_BLUE, 4)
+
+
+def wait_until_free(pc, sample):
+    """Until no key is down, the cover is gone and the local keyboard works; what was typed before did not arrive."""
+    wait_until(lambda: not keys_down(pc), "the keys to come up")
+    wait_until(lambda: is_near(pc.screen.pixel(20, 20), sample_window.BLOCKS[0], 4), "the cover to go")
+    pc.screen.type("free")
+    wait_until(lambda: sample.typed == "free", lambda: f"the local keys, not {sample.typed!r}")
+
+
 def answer_the_call(pc, viewer):
     viewer.control(wire.Cmd.CALL_START)
     pc.screen.window("^OSKA TULM$").activate()
@@ -54,7 +66,7 @@ def take_over(pc, sample, viewer, presses_keys):
         sample.wait_for_event(f"key down {SHIFT}")
     viewer.control(wire.Cmd.BLANK_ON, wire.Cmd.INPUT_LOCK_ON)
     viewer.sync()
-    wait_until(lambda: is_near(pc.screen.pixel(20, 20), COVER_BLUE, 4), "the cover")
+    wait_until(lambda: shows_the_cover(pc), "the cover")
 
 
 class ConsoleSharing:
@@ -129,10 +141,7 @@ def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing, p
         viewer.close()
 
     wait_until(lambda: not children(pc), "the end of the command's child")
-    wait_until(lambda: not keys_down(pc), "the keys to come up")
-    wait_until(lambda: is_near(pc.screen.pixel(20, 20), sample_window.BLOCKS[0], 4), "the cover to go")
-    pc.screen.type("free")
-    wait_until(lambda: sample.typed == "free", lambda: f"the local keys, not {sample.typed!r}")
+    wait_until_free(pc, sample)
     if isinstance(sharing, AgentSharing):  # a console host shows no files; the agent shows them to the home window
         assert sharing.received() == []
 
@@ -235,3 +244,23 @@ def test_a_viewer_whose_host_dies_says_so_saves_its_recording_and_closes(lab):
     assert window.process.exit_code == 0
     [recording] = (viewer_pc.home / VIDEOS).glob("*.avi")
     assert frames_in(recording.read_bytes()) > 0
+
+
+def test_a_viewer_window_that_is_killed_leaves_the_pc_as_it_was(lab):
+    host_pc, viewer_pc = lab.pcs("host", "viewer")
+    sample = host_pc.sample_window(area=(0, 0, 1000, 600))
+    host = ConsoleHost(host_pc)
+    window = ViewerWindow(viewer_pc, host_pc.address, host.password)
+    window.picture()
+    menu = window.actions_menu()  # which stays open for its switches
+    window.click(menu["hide screen"])
+    window.click(menu["block input"])
+    wait_until(lambda: shows_the_cover(host_pc), "the cover")
+    viewer_pc.screen.key_down("shift")
+    wait_until(lambda: keys_down(host_pc), "the viewer's key")
+    sample.window.activate()
+    host_pc.screen.type("locked")
+
+    window.process.kill()
+    host.process.wait_for_line(r"^\[[\d.:]+\] (session ended: .+|disconnected)$")
+    wait_until_free(host_pc, sample)
