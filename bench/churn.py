@@ -1,6 +1,7 @@
 """A host runs for months, so a session must give back all that it took."""
 
 import contextlib
+import itertools
 import re
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -17,6 +18,7 @@ SETTLING_SECONDS = 5
 SLACK = {"threads": 0, "handles": 8, "memory": 8}
 # Without these, the C library under Wine itself keeps up to 20 MiB of freed screen copies for each thread.
 PROMPT_RELEASE = {"MALLOC_ARENA_MAX": "1", "MALLOC_MMAP_THRESHOLD_": "131072"}
+NUMBERS = itertools.count()
 
 
 def usage_of(host):
@@ -39,8 +41,12 @@ def use_everything(viewer):
 
 
 def hold_sessions(host, count):
+    """Every other viewer hangs up as a killed one would, in the middle of all that it started."""
     with contextlib.ExitStack() as sessions, ThreadPoolExecutor(count) as pool:
-        list(pool.map(use_everything, [sessions.enter_context(host.viewer()) for _ in range(count)]))
+        viewers = [host.viewer() for _ in range(count)]
+        for viewer in viewers:
+            sessions.callback(viewer.abort if next(NUMBERS) % 2 else viewer.close)
+        list(pool.map(use_everything, viewers))
 
 
 with Lab() as lab:

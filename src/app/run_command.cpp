@@ -65,7 +65,8 @@ Result<int> run_remote_script(std::string_view target, std::string_view password
         std::this_thread::sleep_for(limits.input_delay);
         TRY(type_lines(session.channel.writer, *input));
     }
-    return pass_output_through(session.channel.reader, limits.silence);
+    // Without this, a connection lost midway would read as a fault of the data.
+    return context(pass_output_through(session.channel.reader, limits.silence), "the session ended");
 }
 
 }  // namespace tulm

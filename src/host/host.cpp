@@ -9,6 +9,7 @@
 #include "core/lan_addresses.h"
 #include "core/settings.h"
 #include "host/admission.h"
+#include "host/input.h"
 #include "net/reach.h"
 #include "net/registration.h"
 #include "net/requests.h"
@@ -84,6 +85,8 @@ std::string console_banner(const HostState& host) {
 
 Result<SharedHost> start_lan_host(bool ask_first) {
     DeviceIdentity identity = TRY(context(load_identity(), "could not load this PC's ID"));
+    // Nobody else would: the service starts the agent again after a crash, and a user the console host.
+    release_modifier_keys();
     SharedHost host = start_host_without_lan(identity.id);
     host->fingerprint.store(device_fingerprint(device_key().public_key()));
     host->temp_password.store(new_temp_password());

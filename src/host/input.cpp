@@ -18,6 +18,14 @@ constexpr auto EXTENDED_KEYS = std::to_array<uint16_t>({
     111, 144, 163, 165,  // the numeric pad's divide, Num Lock, right Ctrl, right Alt
 });
 
+/// Each side's own code, which is what the system keeps the state of.
+constexpr auto MODIFIER_KEYS = std::to_array<uint16_t>({
+    160, 161,  // the left and right Shift
+    162, 163,  // Ctrl
+    164, 165,  // Alt
+    91, 92,    // the Windows keys
+});
+
 bool is_extended_key(uint16_t virtual_key) {
     return std::ranges::find(EXTENDED_KEYS, virtual_key) != EXTENDED_KEYS.end();
 }
@@ -57,6 +65,12 @@ void set_held(std::set<T>& held, T input, bool down) {
 Point absolute_pointer_position(RemotePoint point, const Rect& shared, const Rect& virtual_screen) {
     return {absolute_coordinate(point.x, {shared.x, shared.width}, {virtual_screen.x, virtual_screen.width}),
             absolute_coordinate(point.y, {shared.y, shared.height}, {virtual_screen.y, virtual_screen.height})};
+}
+
+void release_modifier_keys() {
+    for (const uint16_t key : MODIFIER_KEYS) {
+        if (platform::key_is_down(key)) platform::send_key(key, false, is_extended_key(key));
+    }
 }
 
 HeldInput::~HeldInput() {

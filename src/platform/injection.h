@@ -22,6 +22,8 @@ void send_pointer_button(PointerButton button, bool down);
 void send_wheel(int delta);
 /// `extended` tells apart the keys that share a scan code, such as the arrows and the numeric pad.
 void send_key(uint16_t virtual_key, bool down, bool extended);
+/// As the system sees it, whoever pressed it: the local user, or a program that did not release it.
+[[nodiscard]] bool key_is_down(uint16_t virtual_key);
 
 void lock_workstation();
 

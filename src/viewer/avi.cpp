@@ -91,6 +91,8 @@ Result<> AviWriter::add_frame(ByteView jpeg) {
 }
 
 Result<> AviWriter::finish() {
+    // A frame that could not be written in full may have left some of its bytes there.
+    TRY(file_.seek(frames_end_));
     TRY(write_index());
     const uint64_t file_size = frames_end_ + padded_chunk_size(INDEX_ENTRY_SIZE * index_.size());
     TRY(file_.seek(0));

@@ -61,16 +61,28 @@ Result<SavedRecording> Recorder::recorder_thread(platform::File file, Path path,
     std::optional<RecordingFrame> frame = frames_.receive();
     if (!frame) return saved;
 
-    const Size size = video_size(frame->size());
+    const auto full = write_recording(std::move(file), std::move(*frame), max_size);
+    if (!full) {
+        // A file that could not be finished is no video, and only takes space.
+        (void)platform::remove_file(saved.path);
+        return fail(full.error());
+    }
+    saved.full = *full;
+    return saved;
+}
+
+Result<bool> Recorder::write_recording(platform::File file, RecordingFrame first, uint64_t max_size) {
+    const Size size = video_size(first.size());
     AviWriter avi = TRY(AviWriter::begin(std::move(file), size));
-    for (; frame; frame = frames_.receive()) {
+    bool full = false;
+    for (std::optional frame = std::move(first); frame; frame = frames_.receive()) {
         const Bytes jpeg = TRY(encode_frame(*frame, size));
-        saved.full = avi.size_with_frame(jpeg.size()) > max_size;
-        if (saved.full) break;
-        TRY(avi.add_frame(jpeg));
+        // A full disk ends the recording as the size limit does: what was written before is kept.
+        full = avi.size_with_frame(jpeg.size()) > max_size || !avi.add_frame(jpeg);
+        if (full) break;
     }
     TRY(avi.finish());
-    return saved;
+    return full;
 }
 
 Result<std::unique_ptr<Recorder>> start_recording(uint64_t max_size) {

@@ -20,7 +20,7 @@ inline constexpr Duration RECORDING_INTERVAL = std::chrono::milliseconds(1s) / A
 
 struct SavedRecording {
     Path path;
-    /// It ended by itself, because the file could take no more.
+    /// It ended by itself, because the file or the disk could take no more.
     bool full = false;
 };
 
@@ -39,6 +39,8 @@ public:
 
 private:
     Result<SavedRecording> recorder_thread(platform::File file, Path path, uint64_t max_size);
+    /// Whether it ended because the file could take no more.
+    Result<bool> write_recording(platform::File file, RecordingFrame first, uint64_t max_size);
 
     Channel<RecordingFrame> frames_;
     Result<SavedRecording> result_;

@@ -4,6 +4,7 @@ import contextlib
 import io
 import itertools
 import socket
+import struct
 import threading
 
 from PIL import Image
@@ -132,6 +133,14 @@ class ScriptedViewer:
             self._connection.shutdown(socket.SHUT_WR)
         self._reader.join(PATIENCE)
         assert not self.connected, "the host did not hang up"
+        self._channel.close()
+
+    def abort(self):
+        """Hangs up as a viewer that is killed would: at once, and with a reset if the host still had data for it."""
+        self._connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        # A socket stays open while a thread waits in it. This wakes the reader without a word to the host.
+        self._connection.shutdown(socket.SHUT_RD)
+        self._reader.join(PATIENCE)
         self._channel.close()
 
     def __enter__(self):

@@ -1,5 +1,6 @@
 #include "platform/injection.h"
 
+#include <climits>
 #include <utility>
 
 #include "platform/windows/win32.h"
@@ -48,6 +49,11 @@ void send_key(uint16_t virtual_key, bool down, bool extended) {
     if (!down) input.ki.dwFlags |= KEYEVENTF_KEYUP;
     if (extended) input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
     SendInput(1, &input, sizeof input);
+}
+
+bool key_is_down(uint16_t virtual_key) {
+    constexpr SHORT DOWN = SHRT_MIN;  // the high bit
+    return (GetAsyncKeyState(virtual_key) & DOWN) != 0;
 }
 
 void lock_workstation() {

@@ -95,6 +95,17 @@ TEST_F(ConsoleCommands, RunTypesItsInputAndPrintsOnlyItsOwnOutput) {
     EXPECT_THAT(console_output(), EndsWith("\none\r\ntwo"));
 }
 
+TEST_F(ConsoleCommands, RunSaysThatTheSessionEndedWhenTheHostGoesAwayMidway) {
+    auto run = start_run("dir");
+    send(Control{ControlCmd::RunsCommands});
+    send(ScriptOutput{.id = 1, .text = "half"});
+    ASSERT_TRUE(host->reader.read_message(patiently()));
+    ASSERT_TRUE(host->reader.read_message(patiently()));
+    stream->shutdown();
+    EXPECT_EQ(error_text(run.get()), "the session ended: failed to fill whole buffer");
+    EXPECT_THAT(console_output(), EndsWith("half"));
+}
+
 TEST_F(ConsoleCommands, RunSendsNoCommandThatTheHostWouldNotRunAsItIs) {
     constexpr std::string_view TOO_OLD = "OSKA TULM on that PC is too old for commands";
     auto without_extras = start_run(std::string(MAX_SCRIPT_CHARS, 'x'), {}, false);

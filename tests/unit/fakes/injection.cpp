@@ -12,6 +12,11 @@ Guarded<std::vector<std::string>>& injected() {
     return lines;
 }
 
+Guarded<std::set<uint16_t>>& keys_down() {
+    static auto& keys = *new Guarded<std::set<uint16_t>>;
+    return keys;
+}
+
 }  // namespace tulm::fakes
 
 namespace tulm::platform {
@@ -43,6 +48,10 @@ void send_wheel(int delta) {
 
 void send_key(uint16_t virtual_key, bool down, bool extended) {
     note(fmt::format("{}key {} {}", extended ? "extended " : "", virtual_key, down ? "down" : "up"));
+}
+
+bool key_is_down(uint16_t virtual_key) {
+    return fakes::keys_down().lock()->contains(virtual_key);
 }
 
 void lock_workstation() {

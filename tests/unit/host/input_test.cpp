@@ -1,6 +1,8 @@
 #include "host/input.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include "fakes/injection.h"
 
 namespace tulm {
 namespace {
@@ -28,6 +30,14 @@ TEST(PointerMapping, ThePictureSpansTheSharedAreaWithinTheVirtualScreen) {
         const Point mapped = absolute_pointer_position(point, shared, screen);
         EXPECT_EQ(std::pair(mapped.x, mapped.y), std::pair(absolute.x, absolute.y)) << name;
     }
+}
+
+TEST(ModifierKeys, ThoseThatAreDownAreReleasedEachByItsOwnCode) {
+    *fakes::keys_down().lock() = {161, 163, 65};
+    fakes::injected().lock()->clear();
+    release_modifier_keys();
+    EXPECT_THAT(*fakes::injected().lock(), testing::ElementsAre("key 161 up", "extended key 163 up"));
+    fakes::keys_down().lock()->clear();
 }
 
 }  // namespace

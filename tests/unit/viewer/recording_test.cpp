@@ -97,5 +97,29 @@ TEST_F(Recording, ReportsWhyItEnded) {
     EXPECT_FALSE(recorder->stop_recording());
 }
 
+TEST_F(Recording, KeepsWhatFittedOnADiskThatFilledUp) {
+    // The headers and two frames fit; the third frame does not, but its place is enough for the index.
+    int writes = 0;
+    const fakes::FileFault full_disk([&](fakes::FileOperation operation, const Path&) {
+        return operation == fakes::FileOperation::Write && ++writes == 4;
+    });
+    const auto recorder = must(start_recording());
+    for (int i = 0; i < 5; ++i) recorder->add_frame(noise_picture({64, 64}));
+    const SavedRecording saved = must(recorder->stop_recording());
+    EXPECT_TRUE(saved.full);
+    EXPECT_EQ(avi_frames(must(read_file(saved.path))).size(), 2);
+}
+
+TEST_F(Recording, LeavesNoFileThatCouldNotBeFinished) {
+    int writes = 0;
+    const fakes::FileFault full_disk([&](fakes::FileOperation operation, const Path&) {
+        return operation == fakes::FileOperation::Write && ++writes >= 3;
+    });
+    const auto recorder = must(start_recording());
+    for (int i = 0; i < 5; ++i) recorder->add_frame(noise_picture({64, 64}));
+    EXPECT_FALSE(recorder->stop_recording());
+    EXPECT_FALSE(platform::path_exists(root / "user/Videos/OSKA TULM/OSKA TULM 2026-03-14 09-26-53.avi"));
+}
+
 }  // namespace
 }  // namespace tulm::test

@@ -1,0 +1,266 @@
+"""Sessions that end badly: a side that dies in the middle of everything, and a disk that fills up."""
+
+import struct
+import time
+
+import pytest
+from lab import ConsoleHost, is_near, sample_window, wait_until, wire
+from lab.agent import Agent
+from lab.scripted_viewer import FILE_CHUNK
+from lab.shapes import has_colour
+from lab.viewer_window import ViewerWindow
+
+PASSWORD = "كلمة-مرور-دائمة"
+SHIFT = 0x10
+MODIFIER_KEYS = (0x10, 0x11, 0x12, 0x5B, 0x5C, *range(0xA0, 0xA6))  # each, and each side of it
+COVER_BLUE = (11, 27, 69)
+TRANSFER_SIZE = 50_000_000
+CHILD_SIDE = "200"
+CHILD = rf"C:\lab\sample_window.exe 0 0 {CHILD_SIDE} {CHILD_SIDE}"
+DOWNLOADS = "Downloads/OSKA TULM"
+VIDEOS = "Videos/OSKA TULM"
+FULL_DISK = "1m"
+RUN_FAILED = 1000
+RECORDING_SECONDS = 2
+SESSION_ENDED, ENOUGH_TEXT = (255, 160, 160), 50  # the colour of the words "The session ended"
+
+
+def children(pc):
+    """Not the PC's own sample window."""
+    return pc.processes("sample_window.exe", CHILD_SIDE)
+
+
+def keys_down(pc):
+    return pc.run(*map(str, MODIFIER_KEYS), exe=r"C:\lab\key_state.exe").check().stdout.split()
+
+
+def shows_the_cover(pc):
+    return is_near(pc.screen.pixel(20, 20), COVER_BLUE, 4)
+
+
+def wait_until_free(pc, sample):
+    """Until no key is down, the cover is gone and the local keyboard works; what was typed before did not arrive."""
+    wait_until(lambda: not keys_down(pc), "the keys to come up")
+    wait_until(lambda: is_near(pc.screen.pixel(20, 20), sample_window.BLOCKS[0], 4), "the cover to go")
+    pc.screen.type("free")
+    wait_until(lambda: sample.typed == "free", lambda: f"the local keys, not {sample.typed!r}")
+
+
+def answer_the_call(pc, viewer):
+    viewer.control(wire.Cmd.CALL_START)
+    pc.screen.window("^OSKA TULM$").activate()
+    pc.screen.key("alt+y")
+    viewer.wait_for(wire.Control, cmd=wire.Cmd.CALL_START)
+    viewer.wait_for(wire.Voice)
+
+
+def take_over(pc, sample, viewer, presses_keys):
+    """Holds a key, blanks the screen, locks the input and leaves a call, a command and a transfer halfway."""
+    command = viewer.start_command(CHILD)
+    wait_until(lambda: "ready" in viewer.output_of(command), "the command's child")
+    answer_the_call(pc, viewer)
+    sample.window.activate()
+    viewer.send(wire.Key(SHIFT, True), wire.FileStart(1, TRANSFER_SIZE, "half.bin"),
+                *[wire.FileData(1, bytes(FILE_CHUNK))] * 8)
+    if presses_keys:
+        sample.wait_for_event(f"key down {SHIFT}")
+    viewer.control(wire.Cmd.BLANK_ON, wire.Cmd.INPUT_LOCK_ON)
+    viewer.sync()
+    wait_until(lambda: shows_the_cover(pc), "the cover")
+
+
+class ConsoleSharing:
+    def __init__(self, pc):
+        self.pc = pc
+        self.host = ConsoleHost(pc)
+
+    def viewer(self):
+        return self.host.viewer()
+
+    def kill(self):
+        """And starts it again, as its user would."""
+        self.host.process.kill()
+        self.host = ConsoleHost(self.pc)
+
+    def wait_for_the_end(self):
+        self.host.process.wait_for_line(r"^\[[\d.:]+\] (session ended: .+|disconnected)$")
+
+    def saved(self, name):
+        return self.pc.home / DOWNLOADS / name
+
+
+class AgentSharing:
+    def __init__(self, pc):
+        self.pc = pc
+        self.agent = Agent.install(pc, f"PASSWORD={PASSWORD}", "ASK=0")
+
+    def viewer(self):
+        return self.agent.viewer(PASSWORD)
+
+    def kill(self):
+        """The service starts another."""
+        first = self.pc.processes("OSKATULM.exe", "--agent")
+        self.pc.kill("OSKATULM.exe", "--agent")
+        wait_until(lambda: self.pc.processes("OSKATULM.exe", "--agent") not in ([], first), "another agent")
+        self.agent.wait_for_status()
+
+    def wait_for_the_end(self):
+        """Its user sees that the file did not arrive."""
+        status = self.agent.wait_for_status(lambda status: status.viewers == "0")
+        assert status.chat == [("1", "✗ half.bin: connection closed")]
+
+    def received(self):
+        return self.agent.wait_for_status().files
+
+    def saved(self, name):
+        [path] = [path for path in self.received() if path.endswith(f"\\{name}")]
+        return self.pc.linux_path(path)
+
+
+# The key that the viewer held down comes up: the host releases it, or when the host died with it pressed, the next host
+# does. Under Wine the agent's pointer moves, but its keys and buttons do not arrive at all.
+@pytest.mark.parametrize("killed, sharing, presses_keys", [
+    ("viewer", ConsoleSharing, True),
+    ("viewer", AgentSharing, False),
+    ("host", ConsoleSharing, True),
+    ("agent", AgentSharing, False),
+])
+def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing, presses_keys):
+    pc = lab.pc(sound=True)
+    sample = pc.sample_window(area=(0, 0, 1000, 600))
+    sharing = sharing(pc)
+    viewer = sharing.viewer()
+    take_over(pc, sample, viewer, presses_keys)
+
+    if killed == "viewer":
+        viewer.abort()
+        sharing.wait_for_the_end()
+    else:
+        sharing.kill()
+        wait_until(lambda: not viewer.connected, "the viewer to notice")
+        viewer.close()
+
+    wait_until(lambda: not children(pc), "the end of the command's child")
+    wait_until_free(pc, sample)
+    if isinstance(sharing, AgentSharing):  # a console host shows no files; the agent shows them to the home window
+        assert sharing.received() == []
+
+    with sharing.viewer() as next_viewer:
+        next_viewer.wait_for(wire.Tiles)
+        next_viewer.send_file("whole.txt", b"complete")
+        next_viewer.sync()
+    assert sharing.saved("whole.txt").read_bytes() == b"complete"
+
+
+def fill_up(pc, folder):
+    """Puts a small disk of its own under the folder, seen only by the PC's programs."""
+    folder.mkdir(parents=True, exist_ok=True)
+    pc.node.run("mount", "-t", "tmpfs", "-o", f"size={FULL_DISK}", "small", folder)
+
+
+def test_a_file_that_does_not_fit_is_not_shown_as_received(pc):
+    fill_up(pc, pc.home / "Documents")
+    sharing = AgentSharing(pc)
+    with sharing.viewer() as viewer:
+        viewer.send_file("documents/big.bin", bytes(16 * FILE_CHUNK))
+        viewer.send(wire.Chat("still here"))
+        status = sharing.agent.wait_for_status(lambda status: len(status.chat) == 2)
+    assert status.chat == [("1", "✗ big.bin: could not save the file: Disk full. (os error 112)"), ("0", "still here")]
+    assert status.files == []
+    with sharing.viewer() as viewer:
+        viewer.wait_for(wire.Tiles)
+
+
+def frames_in(avi):
+    """How many frames a player finds through the index, which must agree with the headers."""
+    movi_list = 216
+    riff_size, movi_size, frames = (struct.unpack_from("<I", avi, offset)[0] for offset in (4, movi_list, 48))
+    index = movi_list + 4 + movi_size
+    assert avi[:4] == b"RIFF" and avi[index:index + 4] == b"idx1" and riff_size + 8 <= len(avi)
+    assert struct.unpack_from("<I", avi, index + 4)[0] == 16 * frames
+    return frames
+
+
+def test_a_recording_that_fills_the_disk_keeps_what_fitted(lab):
+    host_pc, viewer_pc = lab.pcs("host", "viewer")
+    host_pc.sample_window(moving=True)
+    host = ConsoleHost(host_pc)
+    videos = viewer_pc.home / VIDEOS
+    fill_up(viewer_pc, videos)
+    window = ViewerWindow(viewer_pc, host_pc.address, host.password)
+    window.picture()
+    window.press("record")
+
+    def finished():
+        """Its headers say how long it is only once it is complete."""
+        listing = viewer_pc.node.start("sh", "-c", f'cat "{videos}"/*.avi').finish()
+        avi = listing.stdout
+        return len(avi) > 8 and struct.unpack_from("<I", avi, 4)[0] and avi
+
+    assert frames_in(wait_until(finished, "the end of the recording")) > 0
+
+
+def test_a_server_that_dies_ends_its_sessions_and_the_pc_comes_back_online(lab):
+    server = lab.server()
+    pc = lab.pc()
+    stranger = lab.pc("stranger", lan=lab.router().lan, env={"OSKATULM_NO_P2P": "1"})
+    host = ConsoleHost(pc).wait_until_online()
+    big = stranger.home / "big.bin"
+    with big.open("wb") as sparse:
+        sparse.truncate(TRANSFER_SIZE * 4)
+    selftest = stranger.start("selftest", host.id, host.password, big, env={"OSKATULM_SELFTEST_DEST": "documents"})
+    credentials = {"OSKATULM_PASSWORD": host.password}
+    command = stranger.start(stranger.exe, "run", host.id, "cmd", exe=r"C:\lab\launch.exe",
+                             env=credentials | {"OSKATULM_SCRIPT": CHILD})
+    wait_until(lambda: children(pc), "the command's child")
+    arriving = pc.home / "Documents" / big.name
+    wait_until(lambda: arriving.exists() and arriving.stat().st_size > 0, "the file to arrive")
+
+    server.process.kill()
+    selftest.wait_for_line("^Error: failed to fill whole buffer$")
+    command.wait()
+    assert int((stranger.drive_c / "lab/exit-code").read_text()) == RUN_FAILED
+    assert command.stderr == b"the session ended: failed to fill whole buffer\n"
+    host.process.wait_for_line(r"^Lost the OSKATULM server \(.+\), reconnecting\.\.\.$")
+    host.process.wait_for_line(r"^\[internet viewer\] (session ended: .+|disconnected)$", count=2)
+    wait_until(lambda: not children(pc), "the end of the command's child")
+    server.start()
+    host.wait_until_online(2)
+    reached = stranger.run("run", host.id, "cmd", env=credentials | {"OSKATULM_SCRIPT": "echo reached"})
+    assert reached.check().lines[-1] == "reached"
+
+
+def test_a_viewer_whose_host_dies_says_so_saves_its_recording_and_closes(lab):
+    host_pc, viewer_pc = lab.pcs("host", "viewer")
+    host_pc.sample_window(moving=True)
+    host = ConsoleHost(host_pc)
+    window = ViewerWindow(viewer_pc, host_pc.address, host.password)
+    window.picture()
+    window.press("record")
+    time.sleep(RECORDING_SECONDS)  # for something to record
+    host.process.kill()
+    wait_until(lambda: has_colour(viewer_pc.screen.screenshot(), SESSION_ENDED, 20).sum() > ENOUGH_TEXT, "the end")
+    window.process.wait()
+    assert window.process.exit_code == 0
+    [recording] = (viewer_pc.home / VIDEOS).glob("*.avi")
+    assert frames_in(recording.read_bytes()) > 0
+
+
+def test_a_viewer_window_that_is_killed_leaves_the_pc_as_it_was(lab):
+    host_pc, viewer_pc = lab.pcs("host", "viewer")
+    sample = host_pc.sample_window(area=(0, 0, 1000, 600))
+    host = ConsoleHost(host_pc)
+    window = ViewerWindow(viewer_pc, host_pc.address, host.password)
+    window.picture()
+    menu = window.actions_menu()  # which stays open for its switches
+    window.click(menu["hide screen"])
+    window.click(menu["block input"])
+    wait_until(lambda: shows_the_cover(host_pc), "the cover")
+    viewer_pc.screen.key_down("shift")
+    wait_until(lambda: keys_down(host_pc), "the viewer's key")
+    sample.window.activate()
+    host_pc.screen.type("locked")
+
+    window.process.kill()
+    host.process.wait_for_line(r"^\[[\d.:]+\] (session ended: .+|disconnected)$")
+    wait_until_free(host_pc, sample)
