@@ -19,6 +19,8 @@ constexpr ui::TextStyle NOTE_TEXT{.colour = {160, 160, 160}};
 constexpr ui::TextStyle SUCCESS_TEXT{.colour = {30, 140, 70}};
 constexpr ui::TextStyle FAILURE_TEXT{.colour = ui::colours::DANGER};
 constexpr ui::ButtonStyle STOP_BUTTON = ui::filled_style(ui::colours::DANGER);
+/// A command's output arrives without any event of the window.
+constexpr Duration RUNNING_REPAINT = 200ms;
 
 struct BoxRows {
     int command;
@@ -79,6 +81,7 @@ void run_close_buttons(ViewerApp& app, const ScriptOutputBuffer& output, Ui& row
 void run_command_window(ViewerApp& app, Ui& ui) {
     const ScriptOutputBuffer output = app.session.state->script_output.load();
     const BoxRows rows = ui.context().window().size().y < ROOMY_WINDOW_HEIGHT ? TIGHT_ROWS : ROOMY_ROWS;
+    if (output.script_running()) ui.context().repaint_after(RUNNING_REPAINT);
     ui::modal(ui, "run command", DIALOG_WIDTH, [&](Ui& dialog) {
         ui::label(dialog, TextKey::RunCommand, ui::DIALOG_TITLE);
         dialog.space(4);

@@ -5,6 +5,8 @@
 #include "core/whole_file.h"
 #include "fakes/audio.h"
 #include "support/pictures.h"
+#include "support/ui_driver.h"
+#include "viewer/window/panels.h"
 #include "viewer_fixture.h"
 
 namespace tulm::test {
@@ -52,6 +54,23 @@ TEST_F(Actions, ClosingTheCommandDialogStopsOnlyACommandThatRuns) {
     receive({ScriptOutput{.id = 1, .done = true}});
     close_run_dialog(*app);
     EXPECT_EQ(sent(), "");
+}
+
+TEST_F(Actions, TheCommandDialogIsRedrawnOftenWhileItsCommandRuns) {
+    open();
+    UiDriver user;
+    user.show([&](ui::Ui& ui) { run_command_window(*app, ui); });
+    const auto gap = [&] { return user.next_frame - user.now; };
+    EXPECT_GT(gap(), 200ms);
+
+    app->command.command_text = "pause";
+    run_command(*app);
+    user.run();
+    EXPECT_LE(gap(), 200ms);
+
+    receive({ScriptOutput{.id = 1, .done = true}});
+    user.pass(1s);
+    EXPECT_GT(gap(), 200ms);
 }
 
 TEST_F(Actions, EitherSideEndsACallAndTheUserHearsOfARefusalOnce) {
