@@ -93,22 +93,19 @@ void language_box(HomeApp& app, Ui& ui) {
     }
 }
 
-void top_bar(HomeApp& app, Ui& ui) {
-    ui.row([&](Ui& row) {
-        row.trailing([&](Ui& bar) {
-            language_box(app, bar);
-            if (ui::button(bar, TextKey::Settings, SETTINGS_BUTTON).clicked) {
-                app.settings.open = true;
-                app.settings.password_notice.reset();
-            }
-            if (ui::button(bar, TextKey::RequestHelp, HELP_BUTTON).clicked) {
-                app.help.open = true;
-                app.help.result->store({});
-                app.help.sending = false;
-            }
-            update_banner(app, bar);
-        });
-    });
+/// Fills from the trailing edge.
+void top_bar(HomeApp& app, Ui& bar) {
+    language_box(app, bar);
+    if (ui::button(bar, TextKey::Settings, SETTINGS_BUTTON).clicked) {
+        app.settings.open = true;
+        app.settings.password_notice.reset();
+    }
+    if (ui::button(bar, TextKey::RequestHelp, HELP_BUTTON).clicked) {
+        app.help.open = true;
+        app.help.result->store({});
+        app.help.sending = false;
+    }
+    update_banner(app, bar);
 }
 
 /// Where else this PC can be reached, for whoever asks.
@@ -177,7 +174,12 @@ void home_layout(HomeApp& app, Ui& ui) {
 }
 
 void home_header(HomeApp& app, Ui& ui) {
-    ui.columns({[&](Ui& half) { title_block(app, half); }, [&](Ui& half) { top_bar(app, half); }}, 0);
+    // The top bar takes all the room that the title leaves: in half the header, an update button would be cut short
+    // in most languages.
+    ui.row([&](Ui& row) {
+        title_block(app, row);
+        row.trailing([&](Ui& bar) { top_bar(app, bar); });
+    });
 }
 
 void home_footer(HomeApp& app, Ui& ui) {
