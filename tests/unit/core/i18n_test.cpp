@@ -49,7 +49,8 @@ TEST(UiTexts, OnlyThePasswordFieldsShareTheirTexts) {
         for (const TextKey key : ALL_KEYS) {
             const auto [first, added] = seen.try_emplace(ui_text(language, key), key);
             if (!added) {
-                EXPECT_EQ(std::pair(first->second, key), std::pair(TextKey::RemotePassword, TextKey::Password));
+                EXPECT_EQ(std::pair(first->second, key), std::pair(TextKey::RemotePassword, TextKey::Password))
+                    << ui_text(language, key);
             }
         }
     }
