@@ -1,5 +1,6 @@
 #include "core/i18n.h"
 
+#include <map>
 #include <regex>
 #include <set>
 
@@ -40,6 +41,19 @@ TEST(UiTexts, EveryTranslationKeepsThePlaceholdersAndNames) {
         }
     }
     EXPECT_EQ(fill_placeholder(ui_text(Language::Turkish, TextKey::Finished), "{n}", "-1"), "Bitti (kod -1)");
+}
+
+TEST(UiTexts, OnlyThePasswordFieldsShareTheirTexts) {
+    for (const Language language : ALL_LANGUAGES) {
+        std::map<std::string_view, TextKey> seen;
+        for (const TextKey key : ALL_KEYS) {
+            const auto [first, added] = seen.try_emplace(ui_text(language, key), key);
+            if (!added) {
+                EXPECT_EQ(std::pair(first->second, key), std::pair(TextKey::RemotePassword, TextKey::Password))
+                    << ui_text(language, key);
+            }
+        }
+    }
 }
 
 class LanguageSetting : public test::FreshPc {
