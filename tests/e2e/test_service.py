@@ -15,14 +15,16 @@ def agents(pc):
     return pc.processes("OSKATULM.exe", "--agent")
 
 
-def test_the_service_from_installation_to_removal(pc):
+def test_the_service_from_installation_to_removal(lab):
+    lab.server()
+    pc = lab.pc()
     as_user = ConsoleHost(pc)
     with as_user.viewer() as viewer:
         fingerprint = viewer.fingerprint
     as_user.process.kill()
 
     agent = Agent.install(pc, f"PASSWORD={PASSWORD}", "LANG=fr")
-    assert agent.wait_for_status().id == as_user.id
+    assert agent.wait_for_status(lambda status: status.online == "1").id == as_user.id
     assert agent.installed_exe.read_bytes() == pc.exe.read_bytes()
     assert [call.arguments for call in pc.tool_calls("icacls")] == [
         [r"C:\ProgramData\OSKATULM", "/inheritance:r", "/grant:r", "*S-1-5-18:(OI)(CI)F", "*S-1-5-32-544:(OI)(CI)F"]]
@@ -41,7 +43,7 @@ def test_the_service_from_installation_to_removal(pc):
     wait_until(lambda: agents(pc) not in ([], first), "another agent")
 
     pc.restart()
-    agent.wait_for_status()
+    agent.wait_for_status(lambda status: status.online == "1")
     agent.viewer(PASSWORD).close()
 
     pc.run("--uninstall-service").check()

@@ -10,6 +10,8 @@ from .waiting import wait_until
 Op = enum.IntEnum("Op", "STATUS NEW_PASSWORD DISCONNECT_ALL SET_ASK SET_PERMANENT_PASSWORD ANSWER_APPROVAL SEND_CHAT "
                         "SEND_FILE_START SEND_FILE_DATA SEND_FILE_END SET_AUTO_UPDATE UPDATE_NOW")
 ACCEPTED = b"\1"
+# Windows gives a service the machine's environment from here, not the environment of whoever installed or started it.
+MACHINE_ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
 STATUS_FIELDS = "id password online viewers has_permanent_password ask auto_update version fingerprint".split()
 
 
@@ -31,6 +33,13 @@ class Agent:
 
     @classmethod
     def install(cls, pc, *settings):
+        """The PC's own variables of the program, such as the server's URL, become the machine's, as an administrator
+        would set them for the service. Like Windows, Wine reads those only when it starts, hence the restart."""
+        variables = {name: value for name, value in pc.node.environment.items() if name.startswith("OSKATULM_")}
+        for name, value in variables.items():
+            pc.run("add", MACHINE_ENVIRONMENT, "/v", name, "/d", value, "/f", exe="reg").check()
+        if variables:
+            pc.restart()
         pc.run("--msi-install", *settings).check()
         agent = cls(pc)
         agent.wait_for_status()

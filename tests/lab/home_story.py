@@ -38,8 +38,7 @@ class Story:
 
     def connect(self):
         pc_id, password = self.shared.shown_id_and_password()
-        # The service's agent does not reach the lab's server, so that helper uses the address that the footer shows.
-        self.helper.connect(self.sharing.address if self.service_backed else pc_id, password)
+        self.helper.connect(pc_id, password)
         self.photograph("asked")
 
     def answer(self, accept):
