@@ -33,10 +33,12 @@ def test_the_service_from_installation_to_removal(lab):
         ["advfirewall", "firewall", "add", "rule", "name=OSKA TULM", "dir=in", "action=allow",
          r"program=C:\Program Files\OSKA TULM\OSKATULM.exe", "enable=yes", "profile=any"]]
 
-    pc.sample_window()
+    sample = pc.sample_window()
     with agent.viewer(PASSWORD) as viewer:
         assert viewer.fingerprint == fingerprint
         wait_until(lambda: is_near(viewer.picture().getpixel((10, 60)), sample_window.BLOCKS[0]), "the screen")
+        viewer.click(200, 200)
+        sample.wait_for_event("down left 200 200")
 
     first = agents(pc)
     pc.kill("OSKATULM.exe", "--agent")
