@@ -15,14 +15,16 @@ def agents(pc):
     return pc.processes("OSKATULM.exe", "--agent")
 
 
-def test_the_service_from_installation_to_removal(pc):
+def test_the_service_from_installation_to_removal(lab):
+    lab.server()
+    pc = lab.pc()
     as_user = ConsoleHost(pc)
     with as_user.viewer() as viewer:
         fingerprint = viewer.fingerprint
     as_user.process.kill()
 
     agent = Agent.install(pc, f"PASSWORD={PASSWORD}", "LANG=fr")
-    assert agent.wait_for_status().id == as_user.id
+    assert agent.wait_for_status(lambda status: status.online == "1").id == as_user.id
     assert agent.installed_exe.read_bytes() == pc.exe.read_bytes()
     assert [call.arguments for call in pc.tool_calls("icacls")] == [
         [r"C:\ProgramData\OSKATULM", "/inheritance:r", "/grant:r", "*S-1-5-18:(OI)(CI)F", "*S-1-5-32-544:(OI)(CI)F"]]
@@ -31,17 +33,19 @@ def test_the_service_from_installation_to_removal(pc):
         ["advfirewall", "firewall", "add", "rule", "name=OSKA TULM", "dir=in", "action=allow",
          r"program=C:\Program Files\OSKA TULM\OSKATULM.exe", "enable=yes", "profile=any"]]
 
-    pc.sample_window()
+    sample = pc.sample_window()
     with agent.viewer(PASSWORD) as viewer:
         assert viewer.fingerprint == fingerprint
         wait_until(lambda: is_near(viewer.picture().getpixel((10, 60)), sample_window.BLOCKS[0]), "the screen")
+        viewer.click(200, 200)
+        sample.wait_for_event("down left 200 200")
 
     first = agents(pc)
     pc.kill("OSKATULM.exe", "--agent")
     wait_until(lambda: agents(pc) not in ([], first), "another agent")
 
     pc.restart()
-    agent.wait_for_status()
+    agent.wait_for_status(lambda status: status.online == "1")
     agent.viewer(PASSWORD).close()
 
     pc.run("--uninstall-service").check()

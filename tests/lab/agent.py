@@ -10,6 +10,10 @@ from .waiting import wait_until
 Op = enum.IntEnum("Op", "STATUS NEW_PASSWORD DISCONNECT_ALL SET_ASK SET_PERMANENT_PASSWORD ANSWER_APPROVAL SEND_CHAT "
                         "SEND_FILE_START SEND_FILE_DATA SEND_FILE_END SET_AUTO_UPDATE UPDATE_NOW")
 ACCEPTED = b"\1"
+# Windows gives a service the machine's environment from here, not the environment of whoever installed or started it.
+MACHINE_ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
+SERVICE_KEY = r"HKLM\System\CurrentControlSet\Services\OskaTulm"
+INTERACTIVE_OWN_PROCESS = "0x110"
 STATUS_FIELDS = "id password online viewers has_permanent_password ask auto_update version fingerprint".split()
 
 
@@ -31,7 +35,18 @@ class Agent:
 
     @classmethod
     def install(cls, pc, *settings):
+        """Installs the service, then restarts the PC, because Wine, like Windows, reads two things only when it starts.
+        The program's variables of the PC, such as the server's URL, become the machine's environment, which is all
+        that a service gets. And the service is marked interactive: Wine keeps every other service, and so the agent
+        too, on a hidden window station of its own, whatever desktop the agent asks for, so that no input reaches the
+        PC's screen; Windows puts the agent on the desktop that it asks for."""
+        for name, value in pc.node.environment.items():
+            if name.startswith("OSKATULM_"):
+                pc.run("add", MACHINE_ENVIRONMENT, "/v", name, "/d", value, "/f", exe="reg").check()
         pc.run("--msi-install", *settings).check()
+        pc.run("add", SERVICE_KEY, "/v", "Type", "/t", "REG_DWORD", "/d", INTERACTIVE_OWN_PROCESS, "/f",
+               exe="reg").check()
+        pc.restart()
         agent = cls(pc)
         agent.wait_for_status()
         return agent

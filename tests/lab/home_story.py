@@ -38,8 +38,7 @@ class Story:
 
     def connect(self):
         pc_id, password = self.shared.shown_id_and_password()
-        # The service's agent does not reach the lab's server, so that helper uses the address that the footer shows.
-        self.helper.connect(self.sharing.address if self.service_backed else pc_id, password)
+        self.helper.connect(pc_id, password)
         self.photograph("asked")
 
     def answer(self, accept):
@@ -54,10 +53,8 @@ class Story:
         scale = picture.width / SCREEN[0]
         at = (picture.left + (left + 10) * scale, picture.top + 10 * scale)
         assert is_near(self.viewer.window.screenshot().getpixel(at), sample_window.BLOCKS[0]), "the shared screen"
-        # Input from an agent that the service started does not reach Wine's desktop, so there the picture must do.
-        if not self.service_backed:
-            self.viewer.window.click(picture.left + (left + width / 2) * scale, picture.top + (top + 100) * scale)
-            self.sample.wait_for_event("down left")
+        self.viewer.window.click(picture.left + (left + width / 2) * scale, picture.top + (top + 100) * scale)
+        self.sample.wait_for_event("down left")
         self.photograph("controlled")
 
     def chat(self):

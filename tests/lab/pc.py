@@ -27,7 +27,8 @@ class ToolCall:
 class Pc:
     def __init__(self, lab, node, size=(1280, 720), dpi=96, sound=False, fonts=False, exe=EXE, env=None, display=None,
                  user=prefix.USER):
-        """`fonts` puts free fonts under the names of Windows' own. `env` reaches every program, services included.
+        """`fonts` puts free fonts under the names of Windows' own. `env` reaches every program that the lab starts;
+        services get the machine's environment instead, which `Agent.install` fills with the program's own variables.
         `display` shows the PC's windows on an existing X display. `exe` is the build to put on it, or None.
         Wine sets APPDATA and the other folders' variables itself, whatever `env` says; they follow the name `user`.
         """
