@@ -5,7 +5,6 @@
 #include "core/display_id.h"
 #include "home/multi_run.h"
 #include "home/panels.h"
-#include "platform/system.h"
 #include "ui/containers.h"
 #include "ui/text_field.h"
 #include "ui/widgets.h"
@@ -24,7 +23,6 @@ constexpr float MOST_RESULTS_HEIGHT = 260;
 constexpr int COMMAND_ROWS = 4;
 /// An output box grows with its text up to this, and then scrolls inside the results.
 constexpr int MOST_OUTPUT_ROWS = 12;
-constexpr std::string_view PROGRAM_NAME = "oskatulm.exe";
 
 void multi_pc_row(MultiRunState& run, const BookEntry& entry, Ui& ui) {
     bool ticked = is_selected(run.selection, entry.id);
@@ -93,10 +91,6 @@ bool multi_run_buttons(HomeApp& app, bool running, Ui& row) {
         if (ui::button(scope, TextKey::Run, ui::PRIMARY_BUTTON).clicked) start_multi_run(app);
     });
     return ui::button(row, TextKey::Close, ui::PLAIN_BUTTON).clicked;
-}
-
-Path own_program() {
-    return platform::program_path().value_or(Path(PROGRAM_NAME));
 }
 
 }  // namespace

@@ -73,7 +73,6 @@ void password_status(const HomeApp& app, Ui& ui) {
     });
 }
 
-/// True when Enter was pressed in it.
 Vec2 field_label_box(Ui& ui) {
     float width = FIELD_LABEL_BOX.x;
     for (const TextKey label : {TextKey::Password, TextKey::ConfirmPassword}) {
@@ -82,6 +81,7 @@ Vec2 field_label_box(Ui& ui) {
     return {width, FIELD_LABEL_BOX.y};
 }
 
+/// True when Enter was pressed in it.
 bool password_field(HomeApp& app, Ui& ui, TextKey label, std::string_view name, std::string& text) {
     bool submitted = false;
     ui.row([&](Ui& row) {
