@@ -80,12 +80,12 @@ void connect_to_pc(HomeApp& app) {
     prune_running_viewers(app.connect.running_viewers);
 
     if (raise_running_viewer(app, key)) {
-        set_notice(app, std::string(ui_text(app.language, TextKey::AlreadyConnected)), ui::colours::GREY);
+        app.notice = HomeNotice::of(app.language, TextKey::AlreadyConnected, ui::colours::GREY);
         app.connect.password.clear();
         return;
     }
     if (id.empty() || password.empty()) {
-        set_notice(app, std::string(ui_text(app.language, TextKey::EnterIdAndPassword)), ui::colours::AMBER);
+        app.notice = HomeNotice::of(app.language, TextKey::EnterIdAndPassword, ui::colours::AMBER);
         return;
     }
     Result<platform::Child> viewer = start_viewer(id, password);

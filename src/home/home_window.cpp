@@ -107,8 +107,8 @@ void show_wake_notice(HomeApp& app) {
     if (key == NO_WAKE_NOTICE) return;
     const auto text_key = static_cast<TextKey>(key);
     // A wake-up that was sent is good news; every other outcome is a warning.
-    app.notice = HomeNotice{std::string(ui_text(app.language, text_key)),
-                            text_key == TextKey::WakeSent ? ui::colours::GREY : ui::colours::AMBER};
+    app.notice =
+        HomeNotice::of(app.language, text_key, text_key == TextKey::WakeSent ? ui::colours::GREY : ui::colours::AMBER);
 }
 
 }  // namespace
