@@ -32,7 +32,7 @@ void approval_buttons(HomeApp& app, std::string_view title, const ApprovalReques
 
 void approval_prompt(HomeApp& app, const std::shared_ptr<ApprovalRequest>& request, Ui& ui) {
     const std::string from = ui::left_to_right(viewer_label(app.language, request->label));
-    const std::string title = fill_placeholder(ui_text(app.language, TextKey::ApprovalTitle), "{from}", from);
+    const std::string title = fill_placeholder(ui.text(TextKey::ApprovalTitle), "{from}", from);
     approval_buttons(app, title, *request, ui);
     ui.space(6);
     ui::label(ui, TextKey::ApprovalWarning, WARNING_TEXT);

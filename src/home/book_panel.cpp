@@ -110,7 +110,7 @@ std::optional<ChosenAction> book_view(HomeApp& app, Ui& ui, std::span<const Draw
 }
 
 void set_notice(HomeApp& app, TextKey key, ui::Colour colour) {
-    app.notice = HomeNotice{std::string(ui_text(app.language, key)), colour};
+    app.notice = HomeNotice::of(app.language, key, colour);
 }
 
 void connect_from_book(HomeApp& app, const BookEntry& entry) {

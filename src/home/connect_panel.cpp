@@ -18,7 +18,6 @@ constexpr ui::ButtonStyle CONNECT_BUTTON =
     ui::filled_style(ui::colours::DARK_BLUE, 16, ui::FontFamily::Bold).at_least({ui::FILL_WIDTH, 38});
 constexpr ui::TextStyle NOTICE_TEXT{13.5F};
 constexpr std::string_view ID_HINT = "000 000 000";
-/// Started by name when this program's own path cannot be had.
 constexpr std::string_view PROGRAM_NAME = "oskatulm.exe";
 
 /// Which PC a viewer shows: the ID without its white space, so that 123 456 789 and 123456789 are one PC.
@@ -36,7 +35,7 @@ bool raise_running_viewer(const HomeApp& app, std::string_view key) {
 
 Result<platform::Child> start_viewer(std::string_view id, std::string_view password) {
     return platform::Child::start({
-        .program = platform::program_path().value_or(Path(PROGRAM_NAME)),
+        .program = own_program(),
         .arguments = {"connect", std::string(id)},
         // Not on the command line, where every other program could read it.
         .environment = {{"OSKATULM_PASSWORD", std::string(password)}},
@@ -63,6 +62,10 @@ ui::Response field(Ui& ui, std::string_view name, std::string& text, ui::FieldOp
 
 }  // namespace
 
+Path own_program() {
+    return platform::program_path().value_or(Path(PROGRAM_NAME));
+}
+
 void prune_running_viewers(std::vector<RunningViewer>& viewers) {
     std::erase_if(viewers, [](const RunningViewer& viewer) {
         const Result<int> ended = viewer.process.wait(Clock::now());
@@ -77,12 +80,12 @@ void connect_to_pc(HomeApp& app) {
     prune_running_viewers(app.connect.running_viewers);
 
     if (raise_running_viewer(app, key)) {
-        set_notice(app, std::string(ui_text(app.language, TextKey::AlreadyConnected)), ui::colours::GREY);
+        app.notice = HomeNotice::of(app.language, TextKey::AlreadyConnected, ui::colours::GREY);
         app.connect.password.clear();
         return;
     }
     if (id.empty() || password.empty()) {
-        set_notice(app, std::string(ui_text(app.language, TextKey::EnterIdAndPassword)), ui::colours::AMBER);
+        app.notice = HomeNotice::of(app.language, TextKey::EnterIdAndPassword, ui::colours::AMBER);
         return;
     }
     Result<platform::Child> viewer = start_viewer(id, password);

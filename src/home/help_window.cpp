@@ -13,8 +13,8 @@ using ui::Ui;
 
 constexpr ui::TextStyle SUCCESS{.colour = ui::colours::GREEN};
 constexpr ui::TextStyle FAILURE{.colour = ui::colours::RED};
-constexpr size_t MOST_FIELD_CHARS = 80;
-constexpr size_t MOST_PROBLEM_CHARS = 1000;
+constexpr size_t MAX_FIELD_CHARS = 80;
+constexpr size_t MAX_PROBLEM_CHARS = 1000;
 constexpr int PROBLEM_ROWS = 4;
 
 void clear_form(HelpState& help) {
@@ -53,10 +53,10 @@ bool help_send_row(HomeApp& app, Ui& row) {
 
 bool help_form(HomeApp& app, const HelpResult& result, Ui& ui) {
     HelpState& help = app.help;
-    form_field(ui, TextKey::HelpName, "help name", help.name, {.max_length = MOST_FIELD_CHARS});
-    form_field(ui, TextKey::HelpContact, "help contact", help.contact, {.max_length = MOST_FIELD_CHARS});
+    form_field(ui, TextKey::HelpName, "help name", help.name, {.max_length = MAX_FIELD_CHARS});
+    form_field(ui, TextKey::HelpContact, "help contact", help.contact, {.max_length = MAX_FIELD_CHARS});
     form_field(ui, TextKey::HelpProblem, "help problem", help.problem,
-               {.rows = PROBLEM_ROWS, .max_length = MOST_PROBLEM_CHARS});
+               {.rows = PROBLEM_ROWS, .max_length = MAX_PROBLEM_CHARS});
     if (result.kind == HelpResult::Kind::Failed) {
         ui::label(ui, result.error == SERVER_BUSY ? TextKey::HelpTooMany : TextKey::HelpFailed, FAILURE);
         ui.space(6);

@@ -24,10 +24,15 @@
 
 namespace tulm {
 
-/// The line under the connect card.
+/// The line under the connect card, and the lines of the Settings window.
 struct HomeNotice {
     std::string text;
     ui::Colour colour;
+
+    /// One of the UI texts, in the window's language.
+    static HomeNotice of(Language language, TextKey key, ui::Colour colour) {
+        return {std::string(ui_text(language, key)), colour};
+    }
 };
 
 /// The header, the footer and the frame around the cards.

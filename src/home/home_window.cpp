@@ -30,8 +30,6 @@ constexpr float HELP_WIDTH = 420;
 constexpr float MULTI_RUN_WIDTH = 640;
 
 constexpr std::string_view AUTOSTART_MARKER = "autostart-default.txt";
-/// The wake-up's outcome that is good news; the others are warnings.
-constexpr TextKey WAKE_SENT_NOTICE = TextKey{120};
 
 class HomeWindow final : public ui::App {
 public:
@@ -108,8 +106,9 @@ void show_wake_notice(HomeApp& app) {
     const uint8_t key = app.book.wake_notice->exchange(NO_WAKE_NOTICE);
     if (key == NO_WAKE_NOTICE) return;
     const auto text_key = static_cast<TextKey>(key);
-    app.notice = HomeNotice{std::string(ui_text(app.language, text_key)),
-                            text_key == WAKE_SENT_NOTICE ? ui::colours::GREY : ui::colours::AMBER};
+    // A wake-up that was sent is good news; every other outcome is a warning.
+    app.notice =
+        HomeNotice::of(app.language, text_key, text_key == TextKey::WakeSent ? ui::colours::GREY : ui::colours::AMBER);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "core/display_id.h"
 #include "home/multi_run.h"
 #include "home/panels.h"
-#include "platform/system.h"
 #include "ui/containers.h"
 #include "ui/text_field.h"
 #include "ui/widgets.h"
@@ -19,12 +18,11 @@ constexpr ui::TextStyle PC_LABEL{.colour = ui::colours::DARK_BLUE};
 constexpr ui::Colour RUNNING_COLOUR = ui::colours::GREY;
 constexpr ui::Colour SUCCESS_COLOUR = ui::rgb(0x1E8C46);
 constexpr ui::Colour FAILURE_COLOUR = ui::colours::DANGER;
-constexpr float MOST_PC_LIST_HEIGHT = 130;
-constexpr float MOST_RESULTS_HEIGHT = 260;
+constexpr float MAX_PC_LIST_HEIGHT = 130;
+constexpr float MAX_RESULTS_HEIGHT = 260;
 constexpr int COMMAND_ROWS = 4;
 /// An output box grows with its text up to this, and then scrolls inside the results.
-constexpr int MOST_OUTPUT_ROWS = 12;
-constexpr std::string_view PROGRAM_NAME = "oskatulm.exe";
+constexpr int MAX_OUTPUT_ROWS = 12;
 
 void multi_pc_row(MultiRunState& run, const BookEntry& entry, Ui& ui) {
     bool ticked = is_selected(run.selection, entry.id);
@@ -34,7 +32,7 @@ void multi_pc_row(MultiRunState& run, const BookEntry& entry, Ui& ui) {
 }
 
 void multi_pc_list(HomeApp& app, Ui& ui) {
-    ui::scroll_area(ui, "saved PCs to run on", {.max_height = MOST_PC_LIST_HEIGHT}, [&](Ui& list) {
+    ui::scroll_area(ui, "saved PCs to run on", {.max_height = MAX_PC_LIST_HEIGHT}, [&](Ui& list) {
         for (const BookEntry& entry : app.book.list.entries) {
             if (entry.password) multi_pc_row(app.multi_run, entry, list);
         }
@@ -70,14 +68,14 @@ void multi_run_row_header(const std::string& label, const RowResult& result, Ui&
 }
 
 void multi_run_results(HomeApp& app, const std::vector<MultiRunRow>& rows, Ui& ui) {
-    ui::scroll_area(ui, "results on several PCs", {.max_height = MOST_RESULTS_HEIGHT}, [&](Ui& results) {
+    ui::scroll_area(ui, "results on several PCs", {.max_height = MAX_RESULTS_HEIGHT}, [&](Ui& results) {
         for (size_t index = 0; index < rows.size(); ++index) {
             const MultiRunRow& row = rows[index];
             multi_run_row_header(saved_pc_label(app.book.list.entries, row.id), row_result(results, row), results);
             if (!row.output.empty()) {
                 const int lines = static_cast<int>(std::ranges::count(row.output, '\n')) + 1;
-                ui::output_view(results, fmt::format("output {}", index), row.output, std::min(lines, MOST_OUTPUT_ROWS),
-                                MOST_OUTPUT_ROWS);
+                ui::output_view(results, fmt::format("output {}", index), row.output, std::min(lines, MAX_OUTPUT_ROWS),
+                                MAX_OUTPUT_ROWS);
             }
             results.space(4);
         }
@@ -93,10 +91,6 @@ bool multi_run_buttons(HomeApp& app, bool running, Ui& row) {
         if (ui::button(scope, TextKey::Run, ui::PRIMARY_BUTTON).clicked) start_multi_run(app);
     });
     return ui::button(row, TextKey::Close, ui::PLAIN_BUTTON).clicked;
-}
-
-Path own_program() {
-    return platform::program_path().value_or(Path(PROGRAM_NAME));
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ void approval_prompt(HomeApp& app, const std::shared_ptr<ApprovalRequest>& reque
 void connect_panel(HomeApp& app, ui::Ui& ui);
 /// Connects to what `app.connect` holds; the address book calls it too.
 void connect_to_pc(HomeApp& app);
+/// This program, which the viewers and the runs on several PCs are started from: by its bare name when its own path
+/// cannot be had.
+[[nodiscard]] Path own_program();
 /// Forgets the viewers whose process has ended.
 void prune_running_viewers(std::vector<RunningViewer>& viewers);
 void current_session_panel(HomeApp& app, ui::Ui& ui);

@@ -15,7 +15,7 @@ using ui::Ui;
 
 /// Older lines stay in the feed, but drawing all of them every frame would cost more and more.
 constexpr size_t SHOWN_CHAT_LINES = 50;
-constexpr float LOG_MAX_HEIGHT = 170;
+constexpr float MAX_LOG_HEIGHT = 170;
 constexpr float BUBBLE_TEXT_WIDTH = 360;
 constexpr float BUBBLE_GAP = 4;
 constexpr ui::TextStyle TRANSFER_TEXT{12.5F, ui::colours::GREY};
@@ -86,7 +86,7 @@ void current_session_panel(HomeApp& app, Ui& ui) {
         ui::label(ui, feed.receiving->name, TRANSFER_TEXT);
         ui::progress_bar(ui, feed.receiving->fraction);
     }
-    ui::scroll_area(ui, "session chat", {.max_height = LOG_MAX_HEIGHT, .stick_to_end = true},
+    ui::scroll_area(ui, "session chat", {.max_height = MAX_LOG_HEIGHT, .stick_to_end = true},
                     [&](Ui& log) { chat_log(log, feed); });
     for (const std::string& failure : app.session.failed_sends->load()) ui::label(ui, failure, FAILED_TEXT);
     ui.space(8);

@@ -21,10 +21,6 @@ constexpr ui::TextStyle SECTION_HEADING = ui::heading_text(15);
 constexpr Vec2 FIELD_LABEL_BOX{130, 24};
 constexpr float FIELD_WIDTH = 220;
 
-HomeNotice notice(const HomeApp& app, TextKey key, ui::Colour colour) {
-    return {std::string(ui_text(app.language, key)), colour};
-}
-
 void autostart_box(HomeApp& app, Ui& ui) {
     bool wanted = app.settings.autostart;
     if (ui::checkbox(ui, TextKey::StartWithWindows, wanted).changed && set_autostart(wanted)) {
@@ -55,7 +51,7 @@ void service_section(HomeApp& app, Ui& ui) {
     bool wanted = app.service_backed;
     if (ui::checkbox(ui, TextKey::RunAsService, wanted).changed) {
         switch_service(wanted);
-        app.settings.service_notice = notice(app, TextKey::NeedsAdministrator, ui::colours::RED);
+        app.settings.service_notice = HomeNotice::of(app.language, TextKey::NeedsAdministrator, ui::colours::RED);
     }
     if (const auto& shown = app.settings.service_notice) ui::label(ui, shown->text, {.colour = shown->colour});
 }
@@ -73,7 +69,6 @@ void password_status(const HomeApp& app, Ui& ui) {
     });
 }
 
-/// True when Enter was pressed in it.
 Vec2 field_label_box(Ui& ui) {
     float width = FIELD_LABEL_BOX.x;
     for (const TextKey label : {TextKey::Password, TextKey::ConfirmPassword}) {
@@ -82,6 +77,7 @@ Vec2 field_label_box(Ui& ui) {
     return {width, FIELD_LABEL_BOX.y};
 }
 
+/// True when Enter was pressed in it.
 bool password_field(HomeApp& app, Ui& ui, TextKey label, std::string_view name, std::string& text) {
     bool submitted = false;
     ui.row([&](Ui& row) {
@@ -102,9 +98,9 @@ void store_permanent_password(HomeApp& app, const std::optional<std::string>& pa
     if (password) {
         settings.new_password.clear();
         settings.repeat_password.clear();
-        settings.password_notice = notice(app, TextKey::PermanentPasswordOn, ui::colours::GREEN);
+        settings.password_notice = HomeNotice::of(app.language, TextKey::PermanentPasswordOn, ui::colours::GREEN);
     } else {
-        settings.password_notice = notice(app, TextKey::NoPermanentPassword, ui::colours::GREY);
+        settings.password_notice = HomeNotice::of(app.language, TextKey::NoPermanentPassword, ui::colours::GREY);
     }
 }
 
@@ -135,9 +131,9 @@ void save_permanent_password_from_fields(HomeApp& app) {
     SettingsState& settings = app.settings;
     const std::string password(trim(settings.new_password));
     if (!permanent_password_ok(password)) {
-        settings.password_notice = notice(app, TextKey::PasswordRule, ui::colours::RED);
+        settings.password_notice = HomeNotice::of(app.language, TextKey::PasswordRule, ui::colours::RED);
     } else if (trim(settings.repeat_password) != password) {
-        settings.password_notice = notice(app, TextKey::PasswordsDiffer, ui::colours::RED);
+        settings.password_notice = HomeNotice::of(app.language, TextKey::PasswordsDiffer, ui::colours::RED);
     } else {
         store_permanent_password(app, password);
     }

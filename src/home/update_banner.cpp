@@ -22,7 +22,7 @@ void update_banner(HomeApp& app, Ui& ui) {
                 fill_placeholder(ui.text(TextKey::UpdateTo), "{v}", ui::left_to_right(state.info->version));
             // Where the top bar has little room the button cuts its text short, and the pointer then shows all of it.
             if (ui::button(ui, text, UPDATE_BUTTON).tooltip(text).clicked) {
-                (void)start_offered_update(app.update, app.service_backed);
+                (void)start_offered_update(app.update, app.service_backed, ui.context().repainter());
             }
             return;
         }

@@ -56,12 +56,14 @@ void start_auto_update(const HomeApp& app) {
 }
 
 void update_install_worker(const UpdateInfo& update, bool service_backed, Guarded<HomeUpdateState>& state,
-                           const Updater& updater) {
+                           const ui::Repaint& repaint, const Updater& updater) {
     const Error error = service_backed ? updater.install_through_service(update) : updater.install(update);
     state.store(failed_update(error));
+    repaint();
 }
 
-bool start_offered_update(const SharedUpdateState& state, bool service_backed, const Updater& updater) {
+bool start_offered_update(const SharedUpdateState& state, bool service_backed, ui::Repaint repaint,
+                          const Updater& updater) {
     std::optional<UpdateInfo> update;
     {
         const auto current = state->lock();
@@ -69,8 +71,8 @@ bool start_offered_update(const SharedUpdateState& state, bool service_backed, c
         update = std::move(current->info);
         *current = {.kind = HomeUpdateState::Kind::Downloading};
     }
-    spawn_detached([update = std::move(*update), service_backed, state, updater] {
-        update_install_worker(update, service_backed, *state, updater);
+    spawn_detached([update = std::move(*update), service_backed, state, repaint = std::move(repaint), updater] {
+        update_install_worker(update, service_backed, *state, repaint, updater);
     });
     return true;
 }

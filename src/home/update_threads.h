@@ -42,12 +42,13 @@ void look_for_update(const HostState& host, Guarded<HomeUpdateState>& state, con
 /// Starts `auto_update_thread` for the window, the first time that it is called in the process.
 void start_auto_update(const HomeApp& app);
 
-/// Installs the update that the user chose, in this process or through the service, and notes a failure.
+/// Installs the update that the user chose, in this process or through the service, and shows a failure.
 void update_install_worker(const UpdateInfo& update, bool service_backed, Guarded<HomeUpdateState>& state,
-                           const Updater& updater = {});
+                           const ui::Repaint& repaint, const Updater& updater = {});
 
 /// What the banner's button does: takes the offered update and marks the state as downloading in one step, so that
 /// a second click finds nothing to start. False when nothing was offered.
-bool start_offered_update(const SharedUpdateState& state, bool service_backed, const Updater& updater = {});
+bool start_offered_update(const SharedUpdateState& state, bool service_backed, ui::Repaint repaint,
+                          const Updater& updater = {});
 
 }  // namespace tulm

@@ -85,9 +85,13 @@ TEST(UpdateButton, OneClickStartsOneInstallationTheWayTheWindowHosts) {
         Steps steps;
         const auto state =
             std::make_shared<Guarded<HomeUpdateState>>(HomeUpdateState{.kind = Kind::Available, .info = NEWER});
-        EXPECT_TRUE(start_offered_update(state, service_backed, steps.updater()));
-        EXPECT_FALSE(start_offered_update(state, service_backed, steps.updater()));
-        ASSERT_TRUE(eventually([&] { return state->load().kind == Kind::Failed; }));
+        const auto repaints = std::make_shared<std::atomic<int>>(0);
+        const ui::Repaint repaint = [repaints] { ++*repaints; };
+        EXPECT_TRUE(start_offered_update(state, service_backed, repaint, steps.updater()));
+        EXPECT_FALSE(start_offered_update(state, service_backed, repaint, steps.updater()));
+        // The failure shows at once, not only at the window's next tick.
+        ASSERT_TRUE(eventually([&] { return *repaints == 1; }));
+        EXPECT_EQ(state->load().kind, Kind::Failed);
         EXPECT_THAT(*steps.installs.lock(), testing::ElementsAre(service_backed ? "service 0.12.0" : "here 0.12.0"));
         EXPECT_EQ(state->load().error, "could not save the update: no room");
     }
