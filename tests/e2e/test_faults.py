@@ -54,7 +54,7 @@ def answer_the_call(pc, viewer):
     viewer.wait_for(wire.Voice)
 
 
-def take_over(pc, sample, viewer, presses_keys):
+def take_over(pc, sample, viewer):
     """Holds a key, blanks the screen, locks the input and leaves a call, a command and a transfer halfway."""
     command = viewer.start_command(CHILD)
     wait_until(lambda: "ready" in viewer.output_of(command), "the command's child")
@@ -62,8 +62,7 @@ def take_over(pc, sample, viewer, presses_keys):
     sample.window.activate()
     viewer.send(wire.Key(SHIFT, True), wire.FileStart(1, TRANSFER_SIZE, "half.bin"),
                 *[wire.FileData(1, bytes(FILE_CHUNK))] * 8)
-    if presses_keys:
-        sample.wait_for_event(f"key down {SHIFT}")
+    sample.wait_for_event(f"key down {SHIFT}")
     viewer.control(wire.Cmd.BLANK_ON, wire.Cmd.INPUT_LOCK_ON)
     viewer.sync()
     wait_until(lambda: shows_the_cover(pc), "the cover")
@@ -118,19 +117,19 @@ class AgentSharing:
 
 
 # The key that the viewer held down comes up: the host releases it, or when the host died with it pressed, the next host
-# does. Under Wine the agent's pointer moves, but its keys and buttons do not arrive at all.
-@pytest.mark.parametrize("killed, sharing, presses_keys", [
-    ("viewer", ConsoleSharing, True),
-    ("viewer", AgentSharing, False),
-    ("host", ConsoleSharing, True),
-    ("agent", AgentSharing, False),
+# does.
+@pytest.mark.parametrize("killed, sharing", [
+    ("viewer", ConsoleSharing),
+    ("viewer", AgentSharing),
+    ("host", ConsoleSharing),
+    ("agent", AgentSharing),
 ])
-def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing, presses_keys):
+def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing):
     pc = lab.pc(sound=True)
+    sharing = sharing(pc)  # installing the service restarts the PC, so this comes before the sample window
     sample = pc.sample_window(area=(0, 0, 1000, 600))
-    sharing = sharing(pc)
     viewer = sharing.viewer()
-    take_over(pc, sample, viewer, presses_keys)
+    take_over(pc, sample, viewer)
 
     if killed == "viewer":
         viewer.abort()
