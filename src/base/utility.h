@@ -26,7 +26,10 @@ private:
 /// Turns a C library's release function into a deleter: `std::unique_ptr<BIO, FreeWith<BIO_free>>`.
 template <auto release>
 struct FreeWith {
-    void operator()(auto* pointer) const { release(pointer); }
+    // A release function that takes void* frees an array of pointers, such as an argument vector, as a whole.
+    void operator()(auto* pointer) const {
+        release(pointer);
+    }  // NOLINT(bugprone-multi-level-implicit-pointer-conversion)
 };
 
 }  // namespace tulm
