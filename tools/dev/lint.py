@@ -38,8 +38,7 @@ def add_arguments(parser):
 def run(arguments):
     wanted = [(ROOT / path).resolve() for path in arguments.paths] or [ROOT / folder for folder in FOLDERS]
     upward = includes_against_layout()
-    for line in upward:
-        print(line)
+    _print(upward)
     linux = cmake.configure("linux-asan")
     windows = cmake.configure("windows")
     jobs = [(file, linux, []) for file in _sources(linux, wanted) if not file.is_relative_to(WINDOWS_ONLY)]
@@ -52,12 +51,18 @@ def run(arguments):
     log = LOGS / "lint.log"
     log.parent.mkdir(parents=True, exist_ok=True)
     log.write_text("\n".join(findings))
-    for text in findings:
-        print(text)
+    _print(findings)
     if findings or upward:
         print(f"{len(findings)} sources with findings, {len(upward)} includes up the layout; the log is {log}")
         return 1
     return 0
+
+
+def includes_point_down():
+    """The include check alone, which takes no time, for ./dev test."""
+    upward = includes_against_layout()
+    _print(upward)
+    return not upward
 
 
 def includes_against_layout():
@@ -74,6 +79,11 @@ def includes_against_layout():
                 line = path.read_text().count("\n", 0, match.start()) + 1
                 found.append(f"{path.relative_to(ROOT)}:{line}: {folder}/ includes {included}/, which comes later")
     return found
+
+
+def _print(lines):
+    for line in lines:
+        print(line)
 
 
 def _sources(build, wanted):
