@@ -27,9 +27,8 @@ private:
 template <auto release>
 struct FreeWith {
     // A release function that takes void* frees an array of pointers, such as an argument vector, as a whole.
-    void operator()(auto* pointer) const {
-        release(pointer);
-    }  // NOLINT(bugprone-multi-level-implicit-pointer-conversion)
+    // NOLINTNEXTLINE(bugprone-multi-level-implicit-pointer-conversion)
+    void operator()(auto* pointer) const { release(pointer); }
 };
 
 }  // namespace tulm
