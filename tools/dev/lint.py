@@ -95,5 +95,7 @@ def _sources(build, wanted):
 def _tidy(file, build, options):
     done = subprocess.run([CLANG_TIDY, "-p", build, *COMMON_OPTIONS, *options, file], capture_output=True, text=True,
                           errors="replace", cwd=ROOT)
-    # clang-tidy counts the warnings that it did not show on stderr, and fails on one that is an error.
-    return done.stdout.strip() if done.returncode != 0 or done.stdout.strip() else ""
+    # Findings are on stdout; on stderr are the counts of those not shown, and why a source could not be read.
+    if done.returncode == 0 and not done.stdout.strip():
+        return ""
+    return done.stdout.strip() or f"{file}: clang-tidy failed\n{done.stderr.strip()}"
