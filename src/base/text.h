@@ -72,6 +72,7 @@ template <std::unsigned_integral T>
     if (text.starts_with('+')) text.remove_prefix(1);
     T value{};
     const char* const end = text.data() + text.size();
+    // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage): from_chars stops at `end`, it needs no terminator
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc{} || stop != end) return std::nullopt;
     return value;

@@ -26,6 +26,8 @@ private:
 /// Turns a C library's release function into a deleter: `std::unique_ptr<BIO, FreeWith<BIO_free>>`.
 template <auto release>
 struct FreeWith {
+    // A release function that takes void* frees an array of pointers, such as an argument vector, as a whole.
+    // NOLINTNEXTLINE(bugprone-multi-level-implicit-pointer-conversion)
     void operator()(auto* pointer) const { release(pointer); }
 };
 

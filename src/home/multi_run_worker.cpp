@@ -67,7 +67,7 @@ const BookEntry* find_book_entry(std::span<const BookEntry> book, std::string_vi
 
 std::string saved_pc_label(std::span<const BookEntry> book, std::string_view id) {
     const BookEntry* entry = find_book_entry(book, id);
-    const std::string shown_id = ui::left_to_right(display_id(id));
+    std::string shown_id = ui::left_to_right(display_id(id));
     if (!entry || entry->name.empty()) return shown_id;
     return fmt::format("{}  ({})", entry->name, shown_id);
 }

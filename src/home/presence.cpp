@@ -35,7 +35,7 @@ void refresh_presence(Guarded<OnlineMap>& online, const ui::Repaint& repaint) {
     repaint();
 }
 
-void book_presence_thread(SharedOnlineMap online, ui::Repaint repaint, Duration period) {
+void book_presence_thread(const SharedOnlineMap& online, const ui::Repaint& repaint, Duration period) {
     for (;;) {
         refresh_presence(*online, repaint);
         std::this_thread::sleep_for(period);

@@ -38,7 +38,8 @@ inline constexpr Duration PRESENCE_PERIOD = 20s;
 /// Without an answer the map keeps what was last known.
 void refresh_presence(Guarded<OnlineMap>& online, const ui::Repaint& repaint);
 /// A round at once, then one `period` after each. Never returns.
-[[noreturn]] void book_presence_thread(SharedOnlineMap online, ui::Repaint repaint, Duration period = PRESENCE_PERIOD);
+[[noreturn]] void book_presence_thread(const SharedOnlineMap& online, const ui::Repaint& repaint,
+                                       Duration period = PRESENCE_PERIOD);
 /// Runs `book_presence_thread` on a thread of its own, for the life of the process.
 void start_book_presence(SharedOnlineMap online, ui::Repaint repaint);
 

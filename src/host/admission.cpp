@@ -80,6 +80,8 @@ bool wait_for_approval(HostState& host, std::string viewer_name, Duration limit)
     return request->answer.load().value_or(false);
 }
 
+// The stream is taken by value: the connection closes when its last copy goes, with the session.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void handle_incoming_viewer(platform::TcpStream stream, HostState& host, std::string_view label, PermissionBits perms,
                             const AdmissionLimits& limits) {
     const Result<Outcome> outcome = admit_and_serve(stream, host, perms, limits);

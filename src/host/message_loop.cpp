@@ -96,7 +96,7 @@ private:
     void apply(Wheel wheel) { platform::send_wheel(wheel.delta); }
     void apply(Key key) { held_.inject_key(key.vk, key.down); }
 
-    void apply(Clipboard clipboard) {
+    void apply(const Clipboard& clipboard) {
         if (session_.clipboard) apply_remote_clipboard(*session_.clipboard, clipboard.text);
     }
     void apply(Chat chat) { session_.feed->lock()->add_peer_line(std::move(chat.text)); }

@@ -23,6 +23,7 @@ Messages delete_item(AnnotBoard& board, std::optional<uint32_t> id) {
 /// Blanks at the start of a text are the user's way to indent it.
 std::string without_trailing_space(std::string_view text) {
     const std::string_view trimmed = trim(text);
+    // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage): a range of two pointers, which needs no terminator
     return trimmed.empty() ? std::string() : std::string(text.data(), trimmed.data() + trimmed.size());
 }
 

@@ -3,7 +3,7 @@
 import argparse
 import sys
 
-from . import bench, build, demo, formatting, fuzz, packages, screenshots, script, test
+from . import bench, build, demo, formatting, fuzz, lint, packages, screenshots, script, test
 from .steps import Failure
 
 COMMANDS = {
@@ -13,6 +13,7 @@ COMMANDS = {
     "fuzz": fuzz,
     "lab": script,
     "format": formatting,
+    "lint": lint,
     "screenshots": screenshots,
     "demo": demo,
 }

@@ -23,7 +23,7 @@ def exclusively(preset):
 
 
 def build_while_locked(preset, *targets):
-    folder = _configure(preset)
+    folder = configure(preset)
     title = f"Building {' '.join(targets) or 'everything'} ({preset})"
     say(title)
     log = LOGS / f"build-{preset}.log"
@@ -50,7 +50,7 @@ def _show(line):
         print(line, end="", flush=True)
 
 
-def _configure(preset):
+def configure(preset):
     system = "windows" if preset == "windows" else "linux"
     libraries.provide(system)
     folder = BUILD / preset

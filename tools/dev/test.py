@@ -1,4 +1,4 @@
-"""Runs the tests: all of them and the format check, or one kind.
+"""Runs the tests: all of them with the format and include checks, or one kind.
 
     ./dev test unit                      every folder, under ASan and UBSan, then under TSan
     ./dev test unit core ui 'Text*.*'    some folders, a GoogleTest pattern, or both; add --tsan for TSan
@@ -11,7 +11,7 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-from . import build, cmake, formatting, libraries
+from . import build, cmake, formatting, libraries, lint
 from .paths import BUILD, LOGS, ROOT
 from .results import Tally
 from .steps import say
@@ -41,6 +41,7 @@ def run(arguments):
         libraries.provide("windows", "linux")
         say("Checking the formatting")
         tally.add("formatting (./dev format corrects it)", formatting.is_formatted())
+        tally.add("includes down the layout of src/", lint.includes_point_down())
     if arguments.kind in (None, "unit"):
         if not arguments.tsan:
             unit_tests(tally, "linux-asan", arguments.filters)

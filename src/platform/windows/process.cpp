@@ -56,8 +56,8 @@ Result<PROCESS_INFORMATION> create_process(const Command& command, std::array<HA
     startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
     TRY(check(InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size)));
     const ScopeExit release([&] { DeleteProcThreadAttributeList(startup.lpAttributeList); });
-    TRY(check(UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, streams.data(),
-                                        sizeof streams, nullptr, nullptr)));
+    TRY(check(UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                        static_cast<void*>(streams.data()), sizeof streams, nullptr, nullptr)));
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = streams[0];

@@ -62,7 +62,8 @@ void tool_buttons(AnnotState& state, Ui& row, Messages& messages) {
 }
 
 void colour_swatches(AnnotState& state, Ui& row, Messages& messages) {
-    for (uint8_t colour = 0; colour < ANNOT_PALETTE.size(); ++colour) {
+    for (size_t index = 0; index < ANNOT_PALETTE.size(); ++index) {
+        const auto colour = static_cast<uint8_t>(index);
         const ui::Response swatch = row.area(SWATCH_SIZE, ui::Sense::Button);
         row.painter().frame(swatch.rect, {.fill = viewer_style::opaque(ANNOT_PALETTE[colour]),
                                           .border = colour == state.style.colour ? CHOSEN_SWATCH : OTHER_SWATCH,
@@ -72,7 +73,8 @@ void colour_swatches(AnnotState& state, Ui& row, Messages& messages) {
 }
 
 void size_buttons(AnnotState& state, Ui& row, Messages& messages) {
-    for (uint8_t size = 0; size < DOT_DIAMETERS.size(); ++size) {
+    for (size_t index = 0; index < DOT_DIAMETERS.size(); ++index) {
+        const auto size = static_cast<uint8_t>(index);
         const ui::Response button = row.area(SIZE_BUTTON, ui::Sense::Button);
         const ui::Colour ink = ui::paint_button(row, button, tool_style(size == state.style.size));
         row.painter().disc(button.rect.centre(), DOT_DIAMETERS[size] / 2, ink);

@@ -129,11 +129,12 @@ void mute_button(const ViewerApp& app, Ui& row) {
 }
 
 void stroke_swatches(LegacyDrawing& drawing, Ui& row) {
-    for (uint8_t index = 0; index < STROKE_COLOURS.size(); ++index) {
+    for (size_t index = 0; index < STROKE_COLOURS.size(); ++index) {
+        const auto colour = static_cast<uint8_t>(index);
         const ui::Response swatch = row.area({SWATCH_SIZE, SWATCH_SIZE}, ui::Sense::Button);
-        const ui::Stroke outline{index == drawing.draw_colour ? 3.0F : 1.0F, ui::colours::WHITE};
+        const ui::Stroke outline{colour == drawing.draw_colour ? 3.0F : 1.0F, ui::colours::WHITE};
         row.painter().frame(swatch.rect, {.fill = STROKE_COLOURS[index], .border = outline, .radius = SWATCH_SIZE / 2});
-        if (swatch.clicked) drawing.draw_colour = index;
+        if (swatch.clicked) drawing.draw_colour = colour;
     }
 }
 

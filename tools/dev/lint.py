@@ -1,0 +1,101 @@
+"""Runs clang-tidy with the checks of .clang-tidy, and checks that includes point only down the layout of src/.
+
+    ./dev lint                  every source of src/ and server/
+    ./dev lint src/net          the sources under some folders or files
+
+The Linux build's sources are read with the flags of the preset linux-asan. Those of src/platform/windows are read
+with the flags of the preset windows, by Clang for the MinGW target.
+"""
+
+import json
+import re
+import subprocess
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+from . import cmake
+from .paths import LOGS, ROOT
+from .steps import Failure, say
+
+CLANG_TIDY = "clang-tidy-19"
+FOLDERS = ("src", "server")
+WINDOWS_ONLY = ROOT / "src" / "platform" / "windows"
+SIDE_BY_SIDE = 8
+# The compile commands are GCC's. Clang knows not all of its warning options, and blames the callers of libstdc++ 12's
+# stable_sort for what it does inside (as the Clang builds of cmake/compiler.cmake say too).
+COMMON_OPTIONS = ["--quiet", "--extra-arg=-Wno-unknown-warning-option", "--extra-arg=-Wno-deprecated-declarations"]
+WINDOWS_OPTIONS = ["--extra-arg=--target=x86_64-w64-mingw32"]
+
+# Each folder of src/ may include only those before it. platform/windows belongs to platform.
+LAYOUT = ("base", "platform", "media", "core", "net", "host", "ui", "viewer", "service", "home", "app")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z_]+)/', re.MULTILINE)
+
+
+def add_arguments(parser):
+    parser.add_argument("paths", nargs="*", help="folders or files, relative to the checkout")
+
+
+def run(arguments):
+    wanted = [(ROOT / path).resolve() for path in arguments.paths] or [ROOT / folder for folder in FOLDERS]
+    upward = includes_against_layout()
+    _print(upward)
+    linux = cmake.configure("linux-asan")
+    windows = cmake.configure("windows")
+    jobs = [(file, linux, []) for file in _sources(linux, wanted) if not file.is_relative_to(WINDOWS_ONLY)]
+    jobs += [(file, windows, WINDOWS_OPTIONS) for file in _sources(windows, wanted) if file.is_relative_to(WINDOWS_ONLY)]
+    if not jobs:
+        raise Failure("no source of the builds is in " + " or ".join(arguments.paths))
+    say(f"clang-tidy over {len(jobs)} sources, {SIDE_BY_SIDE} at a time")
+    with ThreadPoolExecutor(SIDE_BY_SIDE) as pool:
+        findings = [text for text in pool.map(lambda job: _tidy(*job), jobs) if text]
+    log = LOGS / "lint.log"
+    log.parent.mkdir(parents=True, exist_ok=True)
+    log.write_text("\n".join(findings))
+    _print(findings)
+    if findings or upward:
+        print(f"{len(findings)} sources with findings, {len(upward)} includes up the layout; the log is {log}")
+        return 1
+    return 0
+
+
+def includes_point_down():
+    """The include check alone, which takes no time, for ./dev test."""
+    upward = includes_against_layout()
+    _print(upward)
+    return not upward
+
+
+def includes_against_layout():
+    """Every `#include "folder/..."` of src/ whose folder comes later in the layout than the includer's."""
+    source = ROOT / "src"
+    found = []
+    for path in sorted(source.rglob("*")):
+        if path.suffix not in (".h", ".cpp") or path.parent == source:
+            continue
+        folder = path.relative_to(source).parts[0]
+        for match in INCLUDE.finditer(path.read_text()):
+            included = match[1]
+            if included in LAYOUT and LAYOUT.index(included) > LAYOUT.index(folder):
+                line = path.read_text().count("\n", 0, match.start()) + 1
+                found.append(f"{path.relative_to(ROOT)}:{line}: {folder}/ includes {included}/, which comes later")
+    return found
+
+
+def _print(lines):
+    for line in lines:
+        print(line)
+
+
+def _sources(build, wanted):
+    commands = json.loads((build / "compile_commands.json").read_text())
+    files = {Path(command["file"]).resolve() for command in commands}
+    return sorted(file for file in files if any(file == path or file.is_relative_to(path) for path in wanted))
+
+
+def _tidy(file, build, options):
+    done = subprocess.run([CLANG_TIDY, "-p", build, *COMMON_OPTIONS, *options, file], capture_output=True, text=True,
+                          errors="replace", cwd=ROOT)
+    # Findings are on stdout; on stderr are the counts of those not shown, and why a source could not be read.
+    if done.returncode == 0 and not done.stdout.strip():
+        return ""
+    return done.stdout.strip() or f"{file}: clang-tidy failed\n{done.stderr.strip()}"
