@@ -1,6 +1,7 @@
 // "file-transfer": a file must move nearly as fast as the slower of the encrypted channel and the disk, in constant
 // memory.
 
+#include <exception>
 #include <fstream>
 #include <thread>
 
@@ -97,5 +98,11 @@ int main() {
         std::filesystem::temp_directory_path() / fmt::format("oskatulm-{:x}", random_number<uint64_t>());
     std::filesystem::create_directory(folder);
     const ScopeExit clean_up([&] { std::filesystem::remove_all(folder); });
-    bench::run(folder);
+    // Caught here, so that a failure such as a full disk still removes the gigabyte that was written.
+    try {
+        bench::run(folder);
+    } catch (const std::exception& failure) {
+        fmt::print(stderr, "file-transfer: {}\n", failure.what());
+        return 1;
+    }
 }
