@@ -10,6 +10,7 @@ leaks or hangs is kept there as crash-*, leak-* or timeout-*, and runs again wit
 
 import os
 import re
+import shutil
 import subprocess
 from concurrent.futures import ThreadPoolExecutor
 
@@ -55,11 +56,16 @@ def _fuzz(program, name, seconds):
     corpus = BUILD / "fuzz" / name
     seeds = corpus / "seeds"
     seeds.mkdir(parents=True, exist_ok=True)
-    subprocess.run([program, "--write-seeds", seeds], check=True, stdout=subprocess.DEVNULL)
+    # The target's fake PC lives in a temporary folder, which a run that libFuzzer ends abruptly leaves behind.
+    scratch = BUILD / "fuzz" / f"{name}.tmp"
+    shutil.rmtree(scratch, ignore_errors=True)
+    scratch.mkdir()
+    environment = os.environ | SANITIZER_OPTIONS | {"TMPDIR": str(scratch)}
+    subprocess.run([program, "--write-seeds", seeds], check=True, stdout=subprocess.DEVNULL, env=environment)
     log = LOGS / f"fuzz-{name}.log"
     command = [*ISOLATED, program, *OPTIONS, f"-max_total_time={seconds}", f"-artifact_prefix={corpus}/", corpus, seeds]
     with log.open("w") as file:
-        done = subprocess.run(command, env=os.environ | SANITIZER_OPTIONS, cwd=ROOT, stdin=subprocess.DEVNULL,
+        done = subprocess.run(command, env=environment, cwd=ROOT, stdin=subprocess.DEVNULL,
                               stdout=file, stderr=subprocess.STDOUT)
     return f"{'ok' if done.returncode == 0 else 'FAILED'}  {name}: {_summary(log.read_text(errors='replace'))}" \
            + ("" if done.returncode == 0 else f"; the log is {log}")
