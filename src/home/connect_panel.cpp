@@ -11,7 +11,6 @@ namespace {
 
 using ui::Ui;
 
-constexpr ui::TextStyle LABEL_TEXT{13, ui::colours::GREY};
 constexpr ui::TextStyle FIELD_TEXT{20, ui::colours::INK, ui::FontFamily::Digits};
 constexpr ui::Margin FIELD_PADDING{10, 6};
 constexpr ui::ButtonStyle CONNECT_BUTTON =
@@ -103,10 +102,10 @@ void connect_to_pc(HomeApp& app) {
 
 void connect_panel(HomeApp& app, Ui& ui) {
     ui::card_heading(ui, TextKey::ControlRemotePc);
-    ui::label(ui, TextKey::RemoteId, LABEL_TEXT);
+    ui::label(ui, TextKey::RemoteId, ui::CARD_LABEL);
     const ui::Response id_field = field(ui, "connect id", app.connect.id, {.hint = ID_HINT});
     ui.space(6);
-    ui::label(ui, TextKey::RemotePassword, LABEL_TEXT);
+    ui::label(ui, TextKey::RemotePassword, ui::CARD_LABEL);
     // Masked, since a saved permanent password is put into it.
     const ui::Response password_field = field(ui, "connect password", app.connect.password, {.masked = true});
     ui.space(2);

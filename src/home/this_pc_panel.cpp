@@ -8,7 +8,6 @@ namespace {
 
 using ui::Ui;
 
-constexpr ui::TextStyle LABEL_TEXT{13, ui::colours::GREY};
 constexpr ui::TextStyle ID_TEXT{28, ui::colours::DARK_BLUE, ui::FontFamily::Digits};
 constexpr ui::TextStyle PASSWORD_TEXT{24, ui::colours::INK, ui::FontFamily::Digits};
 constexpr ui::TextStyle STATUS_TEXT{13.5F};
@@ -71,10 +70,10 @@ void viewers_row(HomeApp& app, Ui& ui, uint32_t viewers) {
 
 void this_pc_panel(HomeApp& app, Ui& ui) {
     ui::card_heading(ui, TextKey::ThisPc);
-    ui::label(ui, TextKey::YourId, LABEL_TEXT);
+    ui::label(ui, TextKey::YourId, ui::CARD_LABEL);
     id_row(app, ui);
     ui.space(6);
-    ui::label(ui, TextKey::TemporaryPassword, LABEL_TEXT);
+    ui::label(ui, TextKey::TemporaryPassword, ui::CARD_LABEL);
     password_row(app, ui);
     ui.space(8);
     const bool online = app.host->online;

@@ -91,6 +91,8 @@ constexpr TextStyle heading_text(float size, Colour colour = colours::DARK_BLUE)
 inline constexpr TextStyle DIALOG_TITLE = heading_text(18);
 /// What a dialog says under its title.
 inline constexpr TextStyle DIALOG_NOTE{.colour = colours::GREY};
+/// The small grey line over a value or a field in a card.
+inline constexpr TextStyle CARD_LABEL{.size = 13, .colour = colours::GREY};
 
 struct Shadow {
     Vec2 offset{};
