@@ -8,10 +8,12 @@
 namespace tulm {
 namespace {
 
+/// Indexes into `ANNOT_PALETTE`.
 enum Colour : uint8_t { Red, Yellow, Green, Blue, Black };
 
-/// The kinds of `Draw` that are used here.
-enum Stroke : uint8_t { Start = 0, Continue = 1, Undo = 3, StartYellow = 11, StartBlue = 13 };
+constexpr uint8_t start_coloured(Colour colour) {
+    return static_cast<uint8_t>(draw_kind::START_COLOURED + colour);
+}
 
 struct Sample {
     AnnotKind kind;
@@ -57,10 +59,11 @@ std::vector<SessionMessage> drawing_test() {
         const double angle = 2 * std::numbers::pi * step / ELLIPSE_STEPS;
         messages.emplace_back(Draw{static_cast<uint16_t>(CENTRE + 9000 * std::cos(angle)),
                                    static_cast<uint16_t>(CENTRE + 16000 * std::sin(angle)),
-                                   step == 0 ? Start : Continue});
+                                   step == 0 ? draw_kind::START : draw_kind::ADD_POINT});
     }
-    messages.insert(messages.end(), {Draw{10000, 20000, StartBlue}, Draw{55000, 20000, Continue},
-                                     Draw{10000, 45000, StartYellow}, Draw{55000, 45000, Continue}, Draw{0, 0, Undo}});
+    messages.insert(messages.end(), {Draw{10000, 20000, start_coloured(Blue)}, Draw{55000, 20000, draw_kind::ADD_POINT},
+                                     Draw{10000, 45000, start_coloured(Yellow)},
+                                     Draw{55000, 45000, draw_kind::ADD_POINT}, Draw{0, 0, draw_kind::UNDO}});
     return messages;
 }
 

@@ -117,7 +117,7 @@ Result<int> uninstall(Arguments) {
 }
 
 Result<int> stop_service(Arguments) {
-    remove_service();
+    (void)remove_service();
     return 0;
 }
 

@@ -68,10 +68,11 @@ Result<> restrict_access(const Path& folder) {
 }
 
 Result<> fill_machine_folder(const Path& folder, const Choices& choices) {
+    // A setting or key that cannot be copied is made afresh, or taken as its default, by the service.
     for (const std::string_view name : {IDENTITY_FILE, ASK_FILE, LANGUAGE_FILE}) {
-        if (const auto content = read_file(data_dir() / name)) write_file(folder / name, *content);
+        if (const auto content = read_file(data_dir() / name)) (void)write_file(folder / name, *content);
     }
-    export_device_key(folder);
+    (void)export_device_key(folder);
     for (const auto& [name, value] : choices.settings) TRY(write_file(folder / name, as_bytes(value)));
 
     const auto password = choices.password ? choices.password : load_permanent_password();
@@ -84,7 +85,7 @@ Result<> copy_program(const Path& source, const Path& target) {
     if (source == target) return {};
     const Bytes program = TRY(read_file(source));
     const Path aside = old_exe_path(target);
-    platform::remove_file(aside);
+    (void)platform::remove_file(aside);
     const bool moved_aside = platform::rename_file(target, aside, IfTaken::Replace).has_value();
     auto copied = write_file(target, program);
     if (!copied && moved_aside) (void)platform::rename_file(aside, target, IfTaken::Replace);
@@ -103,11 +104,12 @@ Result<> register_and_start(const Path& program) {
     return context(platform::start_service(SERVICE_NAME), "the service was installed but did not start");
 }
 
+/// The service runs without the rule as well; only connections to its port from the network may then be refused.
 void allow_through_firewall(const Path& program) {
     const std::string name = fmt::format("name={}", PRODUCT_NAME);
-    run_hidden(SystemTool::Netsh, {"advfirewall", "firewall", "delete", "rule", name});
-    run_hidden(SystemTool::Netsh, {"advfirewall", "firewall", "add", "rule", name, "dir=in", "action=allow",
-                                   "program=" + path_text(program), "enable=yes", "profile=any"});
+    (void)run_hidden(SystemTool::Netsh, {"advfirewall", "firewall", "delete", "rule", name});
+    (void)run_hidden(SystemTool::Netsh, {"advfirewall", "firewall", "add", "rule", name, "dir=in", "action=allow",
+                                         "program=" + path_text(program), "enable=yes", "profile=any"});
 }
 
 Result<> install(const Choices& choices) {
@@ -116,7 +118,7 @@ Result<> install(const Choices& choices) {
     TRY(context(restrict_access(folder), "could not protect the data folder"));
     TRY(fill_machine_folder(folder, choices));
 
-    remove_service();
+    (void)remove_service();
     const Path source = TRY(platform::program_path());
     const Path program = installed_program_path();
     TRY(platform::create_folders(program_files_dir()));
@@ -147,7 +149,7 @@ Result<> remove_service() {
 
 Result<> uninstall_service() {
     TRY(explain(remove_service(), "could not delete the service"));
-    platform::remove_folder(machine_data_dir());
+    (void)platform::remove_folder(machine_data_dir());
     return {};
 }
 

@@ -37,7 +37,7 @@ bool send_setting_elevated(PipeOp op, ByteView payload) {
     const auto blob = platform::protect_secret(request, secret_scope());
     const Path path = platform::temp_folder() / fmt::format("oskatulm-{}.bin", random_number<uint64_t>());
     if (!blob || !write_file(path, *blob)) return false;
-    const ScopeExit clean_up([&] { platform::remove_file(path); });
+    const ScopeExit clean_up([&] { (void)platform::remove_file(path); });
     return run_elevated(fmt::format("--apply \"{}\"", path_text(path)));
 }
 
@@ -105,7 +105,7 @@ bool set_permanent_password_via_service(const std::optional<std::string>& passwo
 
 Result<> forward_protected_setting(const Path& path) {
     const Bytes blob = TRY(read_file(path));
-    platform::remove_file(path);
+    (void)platform::remove_file(path);
     const auto request = platform::unprotect_secret(blob);
     if (!request) return fail("could not read the setting");
     if (request->empty()) return fail("empty");

@@ -111,7 +111,8 @@ auto patiently(auto attempt) {
     PipeListener listener = patiently([] { return PipeListener::create(PIPE_NAME); });
     for (;;) {
         PipeConnection pipe = patiently([&] { return listener.accept(); });
-        spawn_detached([server, pipe = std::move(pipe)]() mutable { serve_pipe_connection(*server, pipe); });
+        // A client that went away, or sent nonsense, leaves nothing to clean up.
+        spawn_detached([server, pipe = std::move(pipe)]() mutable { (void)serve_pipe_connection(*server, pipe); });
     }
 }
 

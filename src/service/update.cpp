@@ -37,7 +37,7 @@ bool has_been_updated(const Path& program, const UpdateInfo& update) {
 bool can_write_beside(const Path& program) {
     const Path probe = program.parent_path() / fmt::format("oskatulm-{}.tmp", platform::process_id());
     const bool writable = program.has_parent_path() && platform::File::open(probe, platform::File::Mode::Create);
-    if (writable) platform::remove_file(probe);
+    if (writable) (void)platform::remove_file(probe);
     return writable;
 }
 
@@ -86,7 +86,7 @@ Result<> replace_program_file(ByteView program) {
     const Path predecessor = old_exe_path(current);
 
     TRY(context(write_file(successor, program), "could not save the update"));
-    platform::remove_file(predecessor);
+    (void)platform::remove_file(predecessor);
     TRY(context(platform::rename_file(current, predecessor, IfTaken::Replace),
                 "could not replace the program (is the folder read-only?)"));
     if (const auto moved = platform::rename_file(successor, current, IfTaken::Replace); !moved) {

@@ -33,30 +33,7 @@ void Interaction::begin_frame(std::span<const WindowEvent> events, Instant now) 
     to_reveal.reset();
     drop_stale_focus();
 
-    const auto point_at = [&](Vec2 position) {
-        pointer_ = position;
-        pointer_inside_ = true;
-        return pointer_target();
-    };
-    for (const WindowEvent& event : events) {
-        Id target = Id::None;
-        std::visit(Overloaded{
-                       [&](const PointerMoved& moved) { target = point_at(moved.position); },
-                       [&](const ButtonChanged& change) {
-                           target = point_at(change.position);
-                           handle(change, now);
-                       },
-                       [&](const WheelTurned& turn) {
-                           target = pointer_target();
-                           wheel = turn.lines;
-                       },
-                       [&](const PointerLeft&) { pointer_inside_ = false; },
-                       [&](const KeyChanged& change) { handle(change); },
-                       [](const auto&) {},
-                   },
-                   event);
-        targets_.push_back(target);
-    }
+    for (const WindowEvent& event : events) targets_.push_back(route(event, now));
     navigation_suspended_ = false;
 
     const Widget* top = widget_at(pointer_);
@@ -109,6 +86,36 @@ const Widget* Interaction::widget_at(Vec2 position) const {
         if (widget.rect.contains(position) && (!top || widget.layer >= top->layer)) top = &widget;
     }
     return top;
+}
+
+Id Interaction::route(const WindowEvent& event, Instant now) {
+    const auto point_at = [&](Vec2 position) {
+        pointer_ = position;
+        pointer_inside_ = true;
+        return pointer_target();
+    };
+    return std::visit(Overloaded{
+                          [&](const PointerMoved& moved) { return point_at(moved.position); },
+                          [&](const ButtonChanged& change) {
+                              const Id target = point_at(change.position);
+                              handle(change, now);
+                              return target;
+                          },
+                          [&](const WheelTurned& turn) {
+                              wheel = turn.lines;
+                              return pointer_target();
+                          },
+                          [&](const PointerLeft&) {
+                              pointer_inside_ = false;
+                              return Id::None;
+                          },
+                          [&](const KeyChanged& change) {
+                              handle(change);
+                              return Id::None;
+                          },
+                          [](const auto&) { return Id::None; },
+                      },
+                      event);
 }
 
 Id Interaction::pointer_target() const {

@@ -55,6 +55,8 @@ private:
     [[nodiscard]] const Widget* widget_at(Vec2 position) const;
     [[nodiscard]] Id pointer_target() const;
     void drop_stale_focus();
+    /// Follows one event, and returns the widget that it belongs to.
+    Id route(const WindowEvent& event, Instant now);
     void handle(const ButtonChanged& change, Instant now);
     void press(const Widget* widget, Instant now);
     void handle(const KeyChanged& change);

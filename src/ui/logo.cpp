@@ -7,7 +7,7 @@ namespace tulm::ui {
 
 Texture load_logo(Context& context) {
     const auto logo = decode_picture(as_bytes(embedded::logo_png()));
-    if (!logo) fatal("icon");
+    if (!logo) fatal("the built-in logo is damaged");
     return {context, logo->pixels, logo->size()};
 }
 

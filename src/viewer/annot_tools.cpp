@@ -20,13 +20,6 @@ Messages delete_item(AnnotBoard& board, std::optional<uint32_t> id) {
     return board.remove(*id);
 }
 
-/// Blanks at the start of a text are the user's way to indent it.
-std::string without_trailing_space(std::string_view text) {
-    const std::string_view trimmed = trim(text);
-    // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage): a range of two pointers, which needs no terminator
-    return trimmed.empty() ? std::string() : std::string(text.data(), trimmed.data() + trimmed.size());
-}
-
 }  // namespace
 
 AnnotItem AnnotStyle::make_item(AnnotKind kind, std::vector<RemotePoint> points, std::string text) const {
@@ -93,7 +86,8 @@ void edit_text(AnnotState& state, const AnnotItem& item) {
 Messages commit_text_entry(AnnotState& state, Instant now) {
     const auto entry = std::exchange(state.text_entry, std::nullopt);
     if (!entry) return {};
-    const std::string text = without_trailing_space(entry->text);
+    // Blanks at the start of a text are the user's way to indent it.
+    const std::string text(trim_end(entry->text));
     if (text.empty()) return delete_item(state.board, entry->item);
     if (entry->item) return change_item(state.board, entry->item, now, [&](AnnotItem& item) { item.text = text; });
     state.selected.reset();

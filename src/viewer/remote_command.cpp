@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "ui/text_editor.h"
 
 namespace tulm {
 namespace {
@@ -11,10 +12,6 @@ constexpr const char* LINE_END = "\r\n";
 
 bool continues_character(char byte) {
     return (static_cast<uint8_t>(byte) & 0xC0) == 0x80;
-}
-
-std::string masked(std::string_view text) {
-    return to_utf8(std::u32string(char_count(text), U'•'));
 }
 
 }  // namespace
@@ -52,8 +49,10 @@ ScriptInput stop_command(const ScriptOutputBuffer& output) {
 
 ScriptInput submit_command_input(CommandForm& form, ScriptOutputBuffer& output) {
     const std::string line = std::exchange(form.script_input_text, {});
-    // PowerShell repeats what it reads, and CMD does not.
-    if (form.shell == Shell::Cmd) output.append((form.hide_script_input ? masked(line) : line) + LINE_END);
+    // PowerShell repeats what it reads, and CMD does not. A hidden line shows as the dots of the field it came from.
+    if (form.shell == Shell::Cmd) {
+        output.append((form.hide_script_input ? ui::ShownText::masked(line) : line) + LINE_END);
+    }
     return {.id = output.script_id, .stop = false, .text = line + LINE_END};
 }
 
