@@ -129,7 +129,10 @@ void save_name(HomeApp& app, size_t index) {
     auto edited = std::exchange(app.book.rename, std::nullopt);
     if (!edited) return;
     app.book.list.entries[index].name = std::string(trim(edited->name));
-    (void)save_book(app.book.list);
+    if (const auto saved = save_book(app.book.list); !saved) {
+        app.notice = HomeNotice{saved.error().full_text(), ui::colours::RED};
+        return;
+    }
     set_notice(app, TextKey::NameSaved, ui::colours::GREEN);
 }
 

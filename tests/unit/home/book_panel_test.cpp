@@ -5,6 +5,7 @@
 
 #include "core/data_folder.h"
 #include "core/wallpaper_store.h"
+#include "fakes/files.h"
 #include "home/book_widgets.h"
 #include "home/panels.h"
 #include "media/jpeg.h"
@@ -17,6 +18,8 @@ namespace tulm {
 namespace {
 
 using namespace test;
+using fakes::FileFault;
+using fakes::FileOperation;
 using testing::ElementsAre;
 using testing::Field;
 using ui::KeyCode;
@@ -116,6 +119,20 @@ TEST_F(BookPanel, RenamesInPlaceAndEnterSavesTheTrimmedName) {
         EXPECT_EQ(notice_text(), "Name saved");
         EXPECT_EQ(app.notice->colour, ui::colours::GREEN);
     }
+}
+
+TEST_F(BookPanel, ANameThatCouldNotBeStoredSaysSoInRed) {
+    show({{.id = "111111111", .name = "Old", .last_used = 5}}, BookView::List);
+    must(save_book(app.book.list));
+    activate(VIEW_BUTTONS + 1);
+    choose(2);
+    user.type(" PC");
+    const FileFault disk_full(FileOperation::Write, "book.txt");
+    user.press(KeyCode::Enter);
+    EXPECT_EQ(app.book.rename, std::nullopt);
+    EXPECT_NE(notice_text(), "Name saved");
+    EXPECT_EQ(app.notice->colour, ui::colours::RED);
+    EXPECT_EQ(stored_book(), "111111111\tOld\t\t5\n");
 }
 
 TEST_F(BookPanel, RenamingAnotherPcDropsTheUnsavedName) {
