@@ -10,10 +10,6 @@ using namespace win;
 
 namespace {
 
-uint64_t combine(DWORD high, DWORD low) {
-    return uint64_t{high} << 32 | low;
-}
-
 Result<Path> real_path(const Handle& entry) {
     constexpr DWORD LONGEST_PATH = 32768;
     std::wstring path(LONGEST_PATH, L'\0');
@@ -134,8 +130,8 @@ Result<FileInfo> file_info(const Path& path) {
     TRY(check(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)));
     return FileInfo{
         .is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-        .size = combine(data.nFileSizeHigh, data.nFileSizeLow),
-        .modified = combine(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime),
+        .size = join_halves(data.nFileSizeHigh, data.nFileSizeLow),
+        .modified = join_halves(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime),
     };
 }
 
