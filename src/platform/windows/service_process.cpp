@@ -1,6 +1,7 @@
+#include "platform/services.h"
+
 #include <atomic>
 
-#include "platform/services.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/win32.h"
 
