@@ -17,7 +17,7 @@ inline constexpr int ABSOLUTE_POINTER_MAX = 65535;
 
 /// The position counts from 0 to `ABSOLUTE_POINTER_MAX` across the virtual screen.
 void send_pointer_move(Point absolute);
-/// Where the pointer is now.
+/// This and `send_wheel` act where the pointer is now.
 void send_pointer_button(InjectedButton button, bool down);
 void send_wheel(int delta);
 /// `extended` tells apart the keys that share a scan code, such as the arrows and the numeric pad.
