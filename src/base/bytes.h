@@ -57,7 +57,6 @@ public:
     ByteWriter& u32(uint32_t value) { return number(value); }
     ByteWriter& u64(uint64_t value) { return number(value); }
     ByteWriter& i16(int16_t value) { return number(value); }
-    ByteWriter& i32(int32_t value) { return number(value); }
     ByteWriter& flag(bool value) { return u8(value ? 1 : 0); }
     ByteWriter& bytes(ByteView value);
     ByteWriter& text(std::string_view value) { return bytes(as_bytes(value)); }
@@ -85,7 +84,6 @@ public:
     uint32_t u32() { return number<uint32_t>(); }
     uint64_t u64() { return number<uint64_t>(); }
     int16_t i16() { return number<int16_t>(); }
-    int32_t i32() { return number<int32_t>(); }
     /// True for any byte but zero.
     bool flag() { return u8() != 0; }
     /// The next `count` bytes. If fewer remain, they are dropped and the view is empty.

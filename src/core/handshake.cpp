@@ -104,7 +104,7 @@ Result<std::optional<HostHandshake>> host_handshake(const TcpStream& stream, con
     const auto greeting = channel.reader.read_message(deadline);
     const Hello* const hello = greeting ? std::get_if<Hello>(&*greeting) : nullptr;
     if (!hello) {
-        write_record(stream, {});
+        (void)write_record(stream, {});  // A viewer that cannot be told learns it from the closed stream.
         return std::nullopt;
     }
     return HostHandshake{

@@ -41,7 +41,8 @@ void remember_device(std::string_view peer_id, std::string_view fingerprint) {
         if (other_device_line(line, id)) list.append(line).append("\n");
     }
     list += fmt::format("{}\t{}\n", id, fingerprint);
-    store_file(known_devices_path(), as_bytes(list));
+    // Unsaved, the viewer only warns about this PC again next time.
+    (void)store_file(known_devices_path(), as_bytes(list));
 }
 
 }  // namespace tulm

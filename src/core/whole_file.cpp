@@ -20,7 +20,7 @@ Result<> write_beside_and_rename(const Path& path, ByteView content, IfTaken if_
     const Path draft = Path(path).concat(fmt::format(".{:08x}.tmp", random_number<uint32_t>()));
     auto result = write_to_disk(draft, content);
     if (result) result = platform::rename_file(draft, path, if_taken);
-    if (!result) platform::remove_file(draft);
+    if (!result) (void)platform::remove_file(draft);  // What the caller needs to hear is why the write failed.
     return result;
 }
 

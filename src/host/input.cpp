@@ -30,11 +30,11 @@ bool is_extended_key(uint16_t virtual_key) {
     return std::ranges::find(EXTENDED_KEYS, virtual_key) != EXTENDED_KEYS.end();
 }
 
-std::optional<platform::PointerButton> pointer_button(Button button) {
+std::optional<platform::InjectedButton> pointer_button(Button button) {
     switch (button) {
-        case Button::Left: return platform::PointerButton::Left;
-        case Button::Right: return platform::PointerButton::Right;
-        case Button::Middle: return platform::PointerButton::Middle;
+        case Button::Left: return platform::InjectedButton::Left;
+        case Button::Right: return platform::InjectedButton::Right;
+        case Button::Middle: return platform::InjectedButton::Middle;
     }
     return std::nullopt;
 }

@@ -7,7 +7,7 @@
 
 namespace tulm::platform {
 
-enum class PointerButton { Left, Right, Middle };
+enum class InjectedButton { Left, Right, Middle };
 
 /// The rectangle around all monitors, in desktop pixels.
 [[nodiscard]] Rect virtual_screen();
@@ -17,8 +17,8 @@ inline constexpr int ABSOLUTE_POINTER_MAX = 65535;
 
 /// The position counts from 0 to `ABSOLUTE_POINTER_MAX` across the virtual screen.
 void send_pointer_move(Point absolute);
-/// Where the pointer is now.
-void send_pointer_button(PointerButton button, bool down);
+/// This and `send_wheel` act where the pointer is now.
+void send_pointer_button(InjectedButton button, bool down);
 void send_wheel(int delta);
 /// `extended` tells apart the keys that share a scan code, such as the arrows and the numeric pad.
 void send_key(uint16_t virtual_key, bool down, bool extended);

@@ -27,7 +27,7 @@ struct WindowOptions {
     Vec2 min_size;
 };
 
-enum class CursorShape : uint8_t { Arrow, Hand, Text, Crosshair };
+enum class CursorShape : uint8_t { Arrow, Hand, Text };
 
 enum class Attention : uint8_t {
     Brief,

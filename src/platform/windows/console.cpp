@@ -24,7 +24,7 @@ void write_stream(DWORD which, std::string_view text) {
         DWORD written = 0;
         WriteConsoleW(stream, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     } else {
-        write_handle(stream, as_bytes(text));
+        (void)write_handle(stream, as_bytes(text));
     }
 }
 

@@ -10,9 +10,9 @@ using namespace win;
 
 namespace {
 
-uint64_t combine(DWORD high, DWORD low) {
-    return uint64_t{high} << 32 | low;
-}
+/// A reader or a virus scanner that has either file of a rename open holds it up, but only for a moment.
+constexpr Duration RENAME_PATIENCE = 500ms;
+constexpr Duration RENAME_RETRY_INTERVAL = 20ms;
 
 Result<Path> real_path(const Handle& entry) {
     constexpr DWORD LONGEST_PATH = 32768;
@@ -98,13 +98,12 @@ Result<> File::sync() {
 }
 
 Result<> rename_file(const Path& from, const Path& to, IfTaken if_taken) {
-    // A reader or a virus scanner that has either file open holds the rename up, but only for a moment.
-    const Instant deadline = Clock::now() + 500ms;
+    const Instant deadline = Clock::now() + RENAME_PATIENCE;
     while (!MoveFileExW(from.c_str(), to.c_str(), if_taken == IfTaken::Replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
         const DWORD error = GetLastError();
         const bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
         if (!busy || Clock::now() >= deadline) return os_error(error);
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(RENAME_RETRY_INTERVAL);
     }
     return {};
 }
@@ -134,8 +133,8 @@ Result<FileInfo> file_info(const Path& path) {
     TRY(check(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)));
     return FileInfo{
         .is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-        .size = combine(data.nFileSizeHigh, data.nFileSizeLow),
-        .modified = combine(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime),
+        .size = join_halves(data.nFileSizeHigh, data.nFileSizeLow),
+        .modified = join_halves(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime),
     };
 }
 

@@ -14,11 +14,11 @@ void send_mouse_input(const MOUSEINPUT& mouse) {
     SendInput(1, &input, sizeof input);
 }
 
-DWORD button_flag(PointerButton button, bool down) {
+DWORD button_flag(InjectedButton button, bool down) {
     switch (button) {
-        case PointerButton::Left: return down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-        case PointerButton::Right: return down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
-        case PointerButton::Middle: return down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
+        case InjectedButton::Left: return down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+        case InjectedButton::Right: return down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
+        case InjectedButton::Middle: return down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
     }
     std::unreachable();
 }
@@ -35,7 +35,7 @@ void send_pointer_move(Point absolute) {
     send_mouse_input({.dx = absolute.x, .dy = absolute.y, .dwFlags = FLAGS});
 }
 
-void send_pointer_button(PointerButton button, bool down) {
+void send_pointer_button(InjectedButton button, bool down) {
     send_mouse_input({.dwFlags = button_flag(button, down)});
 }
 

@@ -10,10 +10,6 @@ namespace {
 constexpr LONGLONG TICKS_PER_SECOND = 10'000'000;
 constexpr DWORD MIN_OUTPUT_SIZE = 65536;
 
-uint64_t pack(uint32_t high, uint32_t low) {
-    return uint64_t{high} << 32 | low;
-}
-
 /// Asks for low latency in both of the ways that a transform may understand.
 ComPtr<ICodecAPI> codec_api_of(IMFTransform& transform) {
     ComPtr<IMFAttributes> attributes;
@@ -57,10 +53,10 @@ Result<ComPtr<IMFMediaType>> make_video_media_type(const GUID& subtype, Size siz
     TRY(check_hresult(type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video)));
     TRY(check_hresult(type->SetGUID(MF_MT_SUBTYPE, subtype)));
     if (size.width == 0) return type;
-    TRY(check_hresult(type->SetUINT64(MF_MT_FRAME_SIZE, pack(size.width, size.height))));
-    TRY(check_hresult(type->SetUINT64(MF_MT_FRAME_RATE, pack(fps, 1))));
+    TRY(check_hresult(type->SetUINT64(MF_MT_FRAME_SIZE, join_halves(size.width, size.height))));
+    TRY(check_hresult(type->SetUINT64(MF_MT_FRAME_RATE, join_halves(fps, 1))));
     TRY(check_hresult(type->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive)));
-    TRY(check_hresult(type->SetUINT64(MF_MT_PIXEL_ASPECT_RATIO, pack(1, 1))));
+    TRY(check_hresult(type->SetUINT64(MF_MT_PIXEL_ASPECT_RATIO, join_halves(1, 1))));
     return type;
 }
 

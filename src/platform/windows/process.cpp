@@ -111,7 +111,7 @@ bool ChildPipe::write_all(ByteView bytes) {
 
 struct Child::State {
     ~State() {
-        if (job) set_job_limits(job, 0);  // Letting go in good order ends nothing.
+        if (job) (void)set_job_limits(job, 0);  // Letting go in good order ends nothing.
     }
 
     /// Holds the child and its descendants, if they are to die with this process.

@@ -1,6 +1,7 @@
+#include "platform/services.h"
+
 #include <atomic>
 
-#include "platform/services.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/win32.h"
 
@@ -75,7 +76,7 @@ std::optional<SessionId> console_session() {
 struct SessionProcess::State {
     ~State() {
         TerminateProcess(process.get(), 0);
-        wait_for_exit(process, Clock::now() + TERMINATION_PATIENCE);
+        (void)wait_for_exit(process, Clock::now() + TERMINATION_PATIENCE);
     }
 
     /// Closed by Windows if this process dies, which ends the other one. Its own children are not in it.

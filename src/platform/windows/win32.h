@@ -33,6 +33,11 @@ using Handle = std::unique_ptr<void, FreeWith<CloseHandle>>;
 template <typename T>
 using LocalMemory = std::unique_ptr<T, FreeWith<LocalFree>>;
 
+/// The 64-bit number that Windows hands over, or takes, as two 32-bit halves.
+[[nodiscard]] constexpr uint64_t join_halves(uint32_t high, uint32_t low) {
+    return uint64_t{high} << 32 | low;
+}
+
 /// Owns what a call has just returned, or gives the last error if that is null or `INVALID_HANDLE_VALUE`.
 [[nodiscard]] Result<Handle> own_handle(HANDLE handle);
 

@@ -150,7 +150,7 @@ public:
     }
 
     void set_cursor(CursorShape shape) override {
-        constexpr std::array SHAPES{GLFW_ARROW_CURSOR, GLFW_HAND_CURSOR, GLFW_IBEAM_CURSOR, GLFW_CROSSHAIR_CURSOR};
+        constexpr std::array SHAPES{GLFW_ARROW_CURSOR, GLFW_HAND_CURSOR, GLFW_IBEAM_CURSOR};
         if (std::exchange(cursor_shape_, shape) == shape) return;
         Cursor cursor(glfwCreateStandardCursor(SHAPES[std::to_underlying(shape)]));
         glfwSetCursor(window_.get(), cursor.get());

@@ -37,7 +37,7 @@ void send_pointer_move(Point absolute) {
     note(fmt::format("move {} {}", absolute.x, absolute.y));
 }
 
-void send_pointer_button(PointerButton button, bool down) {
+void send_pointer_button(InjectedButton button, bool down) {
     constexpr std::array NAMES{"left", "right", "middle"};
     note(fmt::format("{} {}", NAMES.at(std::to_underlying(button)), down ? "down" : "up"));
 }
