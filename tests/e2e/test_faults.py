@@ -13,8 +13,10 @@ from lab.viewer_window import ViewerWindow
 PASSWORD = "كلمة-مرور-دائمة"
 SHIFT = 0x10
 MODIFIER_KEYS = (0x10, 0x11, 0x12, 0x5B, 0x5C, *range(0xA0, 0xA6))  # each, and each side of it
+BUTTONS = (0x01, 0x02, 0x04)  # left, right, middle
 COVER_BLUE = (11, 27, 69)
 TRANSFER_SIZE = 50_000_000
+DRAG_FROM, DRAG_BY = (300, 300), (200, 100)  # pixels of the screen, within the sample window
 CHILD_SIDE = "200"
 CHILD = rf"C:\lab\sample_window.exe 0 0 {CHILD_SIDE} {CHILD_SIDE}"
 DOWNLOADS = "Downloads/OSKA TULM"
@@ -31,7 +33,9 @@ def children(pc):
 
 
 def keys_down(pc):
-    return pc.run(*map(str, MODIFIER_KEYS), exe=r"C:\lab\key_state.exe").check().stdout.split()
+    """And buttons."""
+    held = pc.run(*map(str, MODIFIER_KEYS + BUTTONS), exe=r"C:\lab\key_state.exe").check().stdout.split()
+    return [int(key) for key in held]
 
 
 def shows_the_cover(pc):
@@ -55,14 +59,19 @@ def answer_the_call(pc, viewer):
 
 
 def take_over(pc, sample, viewer):
-    """Holds a key, blanks the screen, locks the input and leaves a call, a command and a transfer halfway."""
+    """Holds a key, drags, blanks the screen, locks the input and leaves a call, a command and a transfer halfway."""
     command = viewer.start_command(CHILD)
     wait_until(lambda: "ready" in viewer.output_of(command), "the command's child")
     answer_the_call(pc, viewer)
     sample.window.activate()
-    viewer.send(wire.Key(SHIFT, True), wire.FileStart(1, TRANSFER_SIZE, "half.bin"),
+    viewer.move(*DRAG_FROM)
+    viewer.send(wire.Key(SHIFT, True), wire.MouseButton(wire.LEFT, True), wire.FileStart(1, TRANSFER_SIZE, "half.bin"),
                 *[wire.FileData(1, bytes(FILE_CHUNK))] * 8)
+    viewer.move(DRAG_FROM[0] + DRAG_BY[0], DRAG_FROM[1] + DRAG_BY[1])
     sample.wait_for_event(f"key down {SHIFT}")
+    pressed = sample.wait_for_event(r"down left (\d+) (\d+)")
+    sample.wait_for_event(f"move {int(pressed[1]) + DRAG_BY[0]} {int(pressed[2]) + DRAG_BY[1]}")
+    assert BUTTONS[0] in keys_down(pc)
     viewer.control(wire.Cmd.BLANK_ON, wire.Cmd.INPUT_LOCK_ON)
     viewer.sync()
     wait_until(lambda: shows_the_cover(pc), "the cover")
@@ -116,8 +125,8 @@ class AgentSharing:
         return self.pc.linux_path(path)
 
 
-# The key that the viewer held down comes up: the host releases it, or when the host died with it pressed, the next host
-# does.
+# The key and the button that the viewer held down come up: the host releases them, or when the host died with them
+# pressed, the next host does.
 @pytest.mark.parametrize("killed, sharing", [
     ("viewer", ConsoleSharing),
     ("viewer", AgentSharing),
