@@ -69,11 +69,17 @@ void notice_lost_session(ViewerApp& app) {
     }
 }
 
-void announce_received_file(ViewerApp& app) {
+/// The newest of each, a failure last so that it outlasts a success: the chat that lists them all may be closed.
+void announce_files(ViewerApp& app) {
     const auto feed = app.feed->lock();
-    if (feed->events.size() <= app.files.files_seen) return;
-    app.files.files_seen = feed->events.size();
-    app.notify(Notice::Tone::Success, received_file_line(app.setup.language, feed->events.back()));
+    if (feed->events.size() > app.files.files_seen) {
+        app.files.files_seen = feed->events.size();
+        app.notify(Notice::Tone::Success, received_file_line(app.setup.language, feed->events.back()));
+    }
+    if (feed->failures.size() > app.files.failures_seen) {
+        app.files.failures_seen = feed->failures.size();
+        app.notify(Notice::Tone::Error, feed->failures.back());
+    }
 }
 
 void announce_ended_call(ViewerApp& app) {
@@ -115,7 +121,7 @@ void advance_viewer(ViewerApp& app, Instant now) {
     announce_ended_call(app);
     app.peer = app.session.state->status.load();
     notice_lost_session(app);
-    announce_received_file(app);
+    announce_files(app);
 
     if (!app.parts.chat_open) app.chat_input.focused = false;
     if (!app.allows(Permission::Input)) app.controls.view_only = true;

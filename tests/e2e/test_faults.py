@@ -25,6 +25,7 @@ FULL_DISK = "1m"
 RUN_FAILED = 1000
 RECORDING_SECONDS = 2
 SESSION_ENDED, ENOUGH_TEXT = (255, 160, 160), 50  # the colour of the words "The session ended"
+ERROR_RED, SUCCESS_GREEN = (255, 0, 0), (22, 150, 80)  # the viewer's notices
 
 
 def children(pc):
@@ -175,8 +176,32 @@ def test_a_file_that_does_not_fit_is_not_shown_as_received(pc):
         status = sharing.agent.wait_for_status(lambda status: len(status.chat) == 2)
     assert status.chat == [("1", "✗ big.bin: could not save the file: Disk full. (os error 112)"), ("0", "still here")]
     assert status.files == []
+    assert pc.node.run("ls", "-A", pc.home / "Documents") == ""
     with sharing.viewer() as viewer:
         viewer.wait_for(wire.Tiles)
+
+
+def test_a_file_that_does_not_fit_on_the_viewers_disk_is_shown_as_lost_and_leaves_nothing(lab):
+    host_pc, viewer_pc = lab.pcs("host", "viewer")
+    agent = Agent.install(host_pc, f"PASSWORD={PASSWORD}", "ASK=0")
+    downloads = viewer_pc.home / DOWNLOADS
+    fill_up(viewer_pc, downloads)
+    window = ViewerWindow(viewer_pc, host_pc.address, PASSWORD)
+    window.picture()
+
+    def shows(colour):
+        return has_colour(window.window.screenshot(), colour, 20).sum() > ENOUGH_TEXT
+
+    def saved():
+        """As the PC's programs see the folder, which the test does not."""
+        return viewer_pc.node.run("grep", "-r", "", ".", cwd=downloads).splitlines()
+
+    agent.send_file("big.bin", bytes(8 * FILE_CHUNK))
+    wait_until(lambda: shows(ERROR_RED), "the notice of the lost file")
+    agent.send_file("after.txt", b"whole")
+    wait_until(lambda: shows(SUCCESS_GREEN), "the notice of the file that fitted")
+    assert saved() == ["./after.txt:whole"]
+    window.close()
 
 
 def frames_in(avi):
