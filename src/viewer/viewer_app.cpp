@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/data_folder.h"
 #include "core/known_devices.h"
+#include "platform/system.h"
 #include "viewer/actions.h"
 #include "viewer/annot_pointer.h"
 
@@ -97,8 +97,8 @@ ViewerApp::ViewerApp(ViewerSession first_session, ViewerSetup window_setup, Inst
     : setup(std::move(window_setup)),
       now(now),
       session(start_session_threads(std::move(first_session), session_owner(*this))) {
-    annot.enabled = env_is_set("OSKATULM_TEST_DRAWBAR");
-    parts.chat_open = env_is_set("OSKATULM_SHOW_CHAT");
+    annot.enabled = platform::env_var_is_set("OSKATULM_TEST_DRAWBAR");
+    parts.chat_open = platform::env_var_is_set("OSKATULM_SHOW_CHAT");
     recording.last_recording_frame = now;
     adopt_session(*this);
     if (!session.extras) {
