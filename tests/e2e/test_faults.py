@@ -20,6 +20,7 @@ DRAG_FROM, DRAG_BY = (300, 300), (200, 100)  # pixels of the screen, within the 
 CHILD_SIDE = "200"
 CHILD = rf"C:\lab\sample_window.exe 0 0 {CHILD_SIDE} {CHILD_SIDE}"
 DOWNLOADS = "Downloads/OSKA TULM"
+PUBLIC_DOWNLOADS = r"C:\users\Public\Downloads\OSKA TULM"  # where the agent saves
 VIDEOS = "Videos/OSKA TULM"
 FULL_DISK = "1m"
 RUN_FAILED = 1000
@@ -72,7 +73,7 @@ def take_over(pc, sample, viewer):
     sample.wait_for_event(f"key down {SHIFT}")
     pressed = sample.wait_for_event(r"down left (\d+) (\d+)")
     sample.wait_for_event(f"move {int(pressed[1]) + DRAG_BY[0]} {int(pressed[2]) + DRAG_BY[1]}")
-    assert BUTTONS[0] in keys_down(pc)
+    wait_until(lambda: BUTTONS[0] in keys_down(pc), "the viewer's button")
     viewer.control(wire.Cmd.BLANK_ON, wire.Cmd.INPUT_LOCK_ON)
     viewer.sync()
     wait_until(lambda: shows_the_cover(pc), "the cover")
@@ -82,6 +83,7 @@ class ConsoleSharing:
     def __init__(self, pc):
         self.pc = pc
         self.host = ConsoleHost(pc)
+        self.inbox = pc.home / DOWNLOADS
 
     def viewer(self):
         return self.host.viewer()
@@ -95,13 +97,14 @@ class ConsoleSharing:
         self.host.process.wait_for_line(r"^\[[\d.:]+\] (session ended: .+|disconnected)$")
 
     def saved(self, name):
-        return self.pc.home / DOWNLOADS / name
+        return self.inbox / name
 
 
 class AgentSharing:
     def __init__(self, pc):
         self.pc = pc
         self.agent = Agent.install(pc, f"PASSWORD={PASSWORD}", "ASK=0")
+        self.inbox = pc.linux_path(PUBLIC_DOWNLOADS)
 
     def viewer(self):
         return self.agent.viewer(PASSWORD)
@@ -140,10 +143,13 @@ def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing):
     sample = pc.sample_window(area=(0, 0, 1000, 600))
     viewer = sharing.viewer()
     take_over(pc, sample, viewer)
+    half = sharing.inbox / "half.bin"
+    wait_until(half.exists, "the first part of the file")
 
     if killed == "viewer":
         viewer.abort()
         sharing.wait_for_the_end()
+        wait_until(lambda: not half.exists(), "the part of the file to go")
     else:
         sharing.kill()
         wait_until(lambda: not viewer.connected, "the viewer to notice")

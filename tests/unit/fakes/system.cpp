@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "base/text.h"
-
 #include "platform/autostart.h"
 #include "platform/console.h"
 
