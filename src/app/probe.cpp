@@ -26,7 +26,7 @@ std::vector<SessionMessage> opening_requests(bool video) {
     }
     requests.emplace_back(Control{ControlCmd::QueryFeatures});
     requests.emplace_back(Control{ControlCmd::QueryPermissions});
-    if (env_is_set("OSKATULM_PROBE_CALL")) {
+    if (platform::env_var_is_set("OSKATULM_PROBE_CALL")) {
         const std::array<int16_t, platform::AUDIO_BUFFER_SAMPLES> silence{};
         requests.emplace_back(Control{ControlCmd::CallStart});
         requests.insert(requests.end(), SILENT_PACKETS, Voice{adpcm_encode(silence)});
@@ -39,7 +39,7 @@ public:
     explicit Probe(SecureChannel& channel) : channel_(channel) {}
 
     Result<> run(Duration watch_time) {
-        const bool video = env_is_set("OSKATULM_PROBE_VIDEO") && video_decoding_available();
+        const bool video = platform::env_var_is_set("OSKATULM_PROBE_VIDEO") && video_decoding_available();
         TRY(send_all(opening_requests(video)));
         while (const auto message = TRY(read_before(channel_.reader, start_ + watch_time))) {
             TRY(std::visit([this](const auto& content) { return handle(content); }, *message));
@@ -75,8 +75,8 @@ private:
         TRY(apply_tiles(*canvas_.lock(), picture.width, picture.height, picture.tiles));
         tiles_ += picture.tiles.size();
         TRY(acknowledge(size));
-        if (first && env_is_set("OSKATULM_PROBE_ANNOT")) TRY(send_all(annotation_test()));
-        if (first && env_is_set("OSKATULM_PROBE_DRAW")) TRY(send_all(drawing_test()));
+        if (first && platform::env_var_is_set("OSKATULM_PROBE_ANNOT")) TRY(send_all(annotation_test()));
+        if (first && platform::env_var_is_set("OSKATULM_PROBE_DRAW")) TRY(send_all(drawing_test()));
         return {};
     }
 

@@ -46,7 +46,7 @@ public:
         send_message(sender_, Chat{"selftest"});
         send_message(sender_, Quality{QualityLevel::Best});
         TRY(send_file_while_watching(file));
-        if (env_is_set("OSKATULM_TEST_BLANK")) TRY(test_blank_screen());
+        if (platform::env_var_is_set("OSKATULM_TEST_BLANK")) TRY(test_blank_screen());
         if (const auto shot = platform::env_var("OSKATULM_TEST_SHOT")) TRY(take_screenshot(*shot));
         close_gracefully(socket_, limits_.closing);
         return {};

@@ -1,6 +1,9 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <ranges>
+
+#include "base/case_data.h"
 
 namespace tulm {
 namespace {
@@ -60,6 +63,40 @@ std::string shift_letters(std::string_view text, char from, char to) {
         if (byte >= from && byte <= from + ('z' - 'a')) byte = static_cast<char>(byte - from + to);
     }
     return shifted;
+}
+
+constexpr char32_t CAPITAL_I_WITH_DOT = 0x130;  // whose lower case is an i with a combining dot above
+constexpr char32_t CAPITAL_SIGMA = 0x3A3;
+constexpr char32_t FINAL_SIGMA = 0x3C2;
+
+/// The one of the sorted and separate entries whose `first` comes last before the character, if any.
+template <typename Entry>
+const Entry* entry_before(std::span<const Entry> entries, char32_t character) {
+    const auto after = std::ranges::upper_bound(entries, character, {}, &Entry::first);
+    return after == entries.begin() ? nullptr : &*std::prev(after);
+}
+
+bool is_in(std::span<const case_data::CharRange> ranges, char32_t character) {
+    const auto* range = entry_before(ranges, character);
+    return range && character <= range->last;
+}
+
+char32_t simple_lower_case(char32_t character) {
+    const auto* run = entry_before(case_data::lower_case(), character);
+    if (!run || character > run->last || (character - run->first) % run->stride != 0) return character;
+    return static_cast<char32_t>(static_cast<int32_t>(character) + run->delta);
+}
+
+/// Whether the first character that may not be skipped has case.
+bool next_is_cased(auto characters) {
+    const auto next = std::ranges::find_if_not(
+        characters, [](char32_t character) { return is_in(case_data::only_case_ignorable(), character); });
+    return next != characters.end() && is_in(case_data::cased(), *next);
+}
+
+/// A sigma after a letter, with no letter after it, takes its final form.
+bool ends_a_word(std::u32string_view before, std::u32string_view after) {
+    return next_is_cased(before | std::views::reverse) && !next_is_cased(after);
 }
 
 }  // namespace
@@ -236,6 +273,22 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
         text.remove_prefix(at + from.size());
     }
     return replaced.append(text);
+}
+
+std::string to_lower(std::string_view text) {
+    const std::u32string characters = to_utf32(text);
+    const std::u32string_view all = characters;
+    std::string lower;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i] == CAPITAL_I_WITH_DOT) {
+            lower += "i\u0307";
+        } else if (all[i] == CAPITAL_SIGMA && ends_a_word(all.substr(0, i), all.substr(i + 1))) {
+            append_char(lower, FINAL_SIGMA);
+        } else {
+            append_char(lower, simple_lower_case(all[i]));
+        }
+    }
+    return lower;
 }
 
 std::string to_ascii_lower(std::string_view text) {

@@ -58,6 +58,8 @@ struct TextPair {
 
 [[nodiscard]] std::string join(std::span<const std::string> pieces, std::string_view separator);
 [[nodiscard]] std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+/// Unicode's full lower-case mapping, with the final form of a sigma that ends a word, and without regard to language.
+[[nodiscard]] std::string to_lower(std::string_view text);
 [[nodiscard]] std::string to_ascii_lower(std::string_view text);
 [[nodiscard]] std::string to_ascii_upper(std::string_view text);
 /// True if the text is exactly `count` ASCII digits.

@@ -17,10 +17,6 @@ std::string env_or_empty(std::string_view name) {
     return platform::env_var(name).value_or("");
 }
 
-bool env_is_set(std::string_view name) {
-    return platform::env_var(name).has_value();
-}
-
 Path data_dir() {
     return to_path(platform::env_var("APPDATA").value_or(".")) / DATA_FOLDER_NAME;
 }

@@ -16,7 +16,6 @@ inline constexpr std::string_view DATA_FOLDER_NAME = "OSKATULM";
 
 /// The variable's value, or the empty text.
 [[nodiscard]] std::string env_or_empty(std::string_view name);
-[[nodiscard]] bool env_is_set(std::string_view name);
 
 /// %APPDATA%\OSKATULM. Only a path: writers create the folder.
 [[nodiscard]] Path data_dir();

@@ -30,6 +30,8 @@ struct SessionFeed {
     std::vector<ChatLine> chat;
     /// The files received, oldest first.
     std::vector<Path> events;
+    /// The transfers that failed, in either direction, oldest first, as their chat lines tell it.
+    std::vector<std::string> failures;
     /// The transfer under way, in either direction.
     std::optional<TransferProgress> receiving;
     /// Counts the lines from the other side, so that a window notices new ones. It may set this back to 0.
@@ -46,7 +48,10 @@ struct SessionFeed {
         receiving = {std::move(name), static_cast<float>(done) / static_cast<float>(size == 0 ? 1 : size)};
     }
 
-    void add_failure(const std::string& text) { add_own_line("✗ " + text); }
+    void add_failure(const std::string& text) {
+        add_own_line("✗ " + text);
+        failures.push_back(text);
+    }
 };
 
 using SharedFeed = std::shared_ptr<Guarded<SessionFeed>>;

@@ -1,4 +1,5 @@
-// Saving the files that the peer sends. Each ends in the feed, either as received in full or as a failure.
+// Saving the files that the peer sends. Each ends in the feed, either as received in full or as a failure, and a failed
+// one leaves nothing on the disk.
 #pragma once
 
 #include <map>
@@ -21,7 +22,7 @@ public:
     FileReceiver(SharedFeed feed, Folder folder) : feed_(std::move(feed)), folder_(folder) {}
     FileReceiver(const FileReceiver&) = delete;
     FileReceiver& operator=(const FileReceiver&) = delete;
-    /// Reports the files that are still open as failed. What arrived of them stays on the disk.
+    /// Reports the files that are still open as failed, and removes what arrived of them.
     ~FileReceiver();
 
     /// False for any message but `FileStart`, `FileData` and `FileEnd`.

@@ -19,9 +19,10 @@ constexpr ui::TextStyle NOTICE_TEXT{13.5F};
 constexpr std::string_view ID_HINT = "000 000 000";
 constexpr std::string_view PROGRAM_NAME = "oskatulm.exe";
 
-/// Which PC a viewer shows: the ID without its white space, so that 123 456 789 and 123456789 are one PC.
+/// Which PC a viewer shows: the ID without its white space and in lower case, so that 123 456 789 and 123456789 are
+/// one PC, and so are ÄPC and äpc.
 std::string viewer_key(std::string_view id) {
-    return to_ascii_lower(without_white_space(id));
+    return to_lower(without_white_space(id));
 }
 
 /// Brings the running viewer of that PC to the front, if there is one.

@@ -131,8 +131,8 @@ HomeApp create_home_app(ui::Context& context, SharedHost host, bool service_back
     app.control = service_backed ? service_control(app.host, app.session.failed_sends, context.repainter())
                                  : in_process_control(app.host);
     app.layout.start_minimized = minimized;
-    app.settings.open = env_is_set("OSKATULM_SHOW_SETTINGS");
-    app.help.open = env_is_set("OSKATULM_SHOW_HELP");
+    app.settings.open = platform::env_var_is_set("OSKATULM_SHOW_SETTINGS");
+    app.help.open = platform::env_var_is_set("OSKATULM_SHOW_HELP");
     app.settings.autostart = autostart_enabled();
     *app.settings.auto_update = auto_update_enabled();
     app.book.list = load_book();
@@ -162,7 +162,7 @@ void home_update(HomeApp& app, ui::Ui& ui) {
 
 Result<> run_home_window(bool minimized) {
     remove_old_exe();
-    const bool service_backed = is_service_installed() || env_is_set("OSKATULM_USE_SERVICE");
+    const bool service_backed = is_service_installed() || platform::env_var_is_set("OSKATULM_USE_SERVICE");
     SharedHost host;
     if (service_backed) {
         apply_autostart_default();

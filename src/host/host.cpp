@@ -86,7 +86,7 @@ std::string console_banner(const HostState& host) {
 Result<SharedHost> start_lan_host(bool ask_first) {
     DeviceIdentity identity = TRY(context(load_identity(), "could not load this PC's ID"));
     // Nobody else would: the service starts the agent again after a crash, and a user the console host.
-    release_modifier_keys();
+    release_stuck_input();
     SharedHost host = start_host_without_lan(identity.id);
     host->fingerprint.store(device_fingerprint(device_key().public_key()));
     host->temp_password.store(new_temp_password());

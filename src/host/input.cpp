@@ -26,6 +26,12 @@ constexpr auto MODIFIER_KEYS = std::to_array<uint16_t>({
     91, 92,    // the Windows keys
 });
 
+constexpr auto POINTER_BUTTONS = std::to_array<platform::PointerButton>({
+    platform::PointerButton::Left,
+    platform::PointerButton::Right,
+    platform::PointerButton::Middle,
+});
+
 bool is_extended_key(uint16_t virtual_key) {
     return std::ranges::find(EXTENDED_KEYS, virtual_key) != EXTENDED_KEYS.end();
 }
@@ -67,9 +73,12 @@ Point absolute_pointer_position(RemotePoint point, const Rect& shared, const Rec
             absolute_coordinate(point.y, {shared.y, shared.height}, {virtual_screen.y, virtual_screen.height})};
 }
 
-void release_modifier_keys() {
+void release_stuck_input() {
     for (const uint16_t key : MODIFIER_KEYS) {
         if (platform::key_is_down(key)) platform::send_key(key, false, is_extended_key(key));
+    }
+    for (const platform::PointerButton button : POINTER_BUTTONS) {
+        if (platform::button_is_down(button)) platform::send_pointer_button(button, false);
     }
 }
 

@@ -15,9 +15,10 @@ namespace tulm {
 /// `platform::send_pointer_move`.
 [[nodiscard]] Point absolute_pointer_position(RemotePoint point, const Rect& shared, const Rect& virtual_screen);
 
-/// A host that died left the keys that it held pressed. This lets go of those that would change every later key and
-/// click: Shift, Ctrl, Alt and the Windows keys.
-void release_modifier_keys();
+/// A host that died left the keys and buttons that it held pressed. This lets go of the keys that would change every
+/// later key and click (Shift, Ctrl, Alt and the Windows keys) and of the mouse buttons, which would turn every later
+/// move into a drag.
+void release_stuck_input();
 
 /// The keys and buttons that a viewer holds down. They are released with this object, so that none stays stuck.
 class HeldInput {

@@ -1,8 +1,8 @@
 #include "host/screen_source.h"
 
-#include "core/data_folder.h"
 #include "core/protocol.h"
 #include "host/monitors.h"
+#include "platform/system.h"
 
 namespace tulm {
 namespace {
@@ -19,7 +19,9 @@ platform::BgraSink into(RgbaFrame& frame) {
 }  // namespace
 
 ScreenSource::ScreenSource(platform::MonitorHandle first_monitor, bool for_machine)
-    : for_machine_(for_machine), monitor_(first_monitor), duplication_allowed_(!env_is_set("OSKATULM_NO_DXGI")) {
+    : for_machine_(for_machine),
+      monitor_(first_monitor),
+      duplication_allowed_(!platform::env_var_is_set("OSKATULM_NO_DXGI")) {
     look_up_area();
 }
 

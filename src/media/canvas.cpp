@@ -101,7 +101,7 @@ bool decode_video_frame(DecoderSlot& decoder, Guarded<FrameCanvas>& canvas, uint
 }
 
 bool video_decoding_available() {
-    static const bool available = !platform::env_var("OSKATULM_NO_VIDEO") && can_open_decoder();
+    static const bool available = !platform::env_var_is_set("OSKATULM_NO_VIDEO") && can_open_decoder();
     return available;
 }
 

@@ -54,7 +54,7 @@ Task<bool> agree_on_link(RelaySocket& socket, bool decider, bool linked, Duratio
 }
 
 Result<Udp::socket> open_direct_socket(const Strand& strand) {
-    if (platform::env_var("OSKATULM_NO_P2P")) return fail("the direct path is switched off");
+    if (platform::env_var_is_set("OSKATULM_NO_P2P")) return fail("the direct path is switched off");
     return open_udp_socket(strand);
 }
 

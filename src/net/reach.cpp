@@ -40,7 +40,7 @@ std::optional<platform::TcpStream> race_to(std::span<const platform::Endpoint> a
 }
 
 Result<ReachResult> reach_id(DeviceId id) {
-    if (!platform::env_var("OSKATULM_NO_DIRECT")) {
+    if (!platform::env_var_is_set("OSKATULM_NO_DIRECT")) {
         if (const auto stream = race_to(query_lan_addresses(id))) {
             const auto peer = stream->peer_endpoint();
             print_line("Connected directly to {}", peer ? peer->text() : "");

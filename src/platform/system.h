@@ -23,6 +23,8 @@ void become_dpi_aware();
 
 /// None when it is unset or not valid Unicode.
 [[nodiscard]] std::optional<std::string> env_var(std::string_view name);
+/// For the variables that switch something on by being there: whatever the value, empty or not valid Unicode.
+[[nodiscard]] bool env_var_is_set(std::string_view name);
 void set_env_var(std::string_view name, std::string_view value);
 void remove_env_var(std::string_view name);
 

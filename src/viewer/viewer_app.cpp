@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/data_folder.h"
 #include "core/known_devices.h"
+#include "platform/system.h"
 #include "viewer/actions.h"
 #include "viewer/annot_pointer.h"
 
@@ -69,11 +69,17 @@ void notice_lost_session(ViewerApp& app) {
     }
 }
 
-void announce_received_file(ViewerApp& app) {
+/// The newest of each, a failure last so that it outlasts a success: the chat that lists them all may be closed.
+void announce_files(ViewerApp& app) {
     const auto feed = app.feed->lock();
-    if (feed->events.size() <= app.files.files_seen) return;
-    app.files.files_seen = feed->events.size();
-    app.notify(Notice::Tone::Success, received_file_line(app.setup.language, feed->events.back()));
+    if (feed->events.size() > app.files.files_seen) {
+        app.files.files_seen = feed->events.size();
+        app.notify(Notice::Tone::Success, received_file_line(app.setup.language, feed->events.back()));
+    }
+    if (feed->failures.size() > app.files.failures_seen) {
+        app.files.failures_seen = feed->failures.size();
+        app.notify(Notice::Tone::Error, feed->failures.back());
+    }
 }
 
 void announce_ended_call(ViewerApp& app) {
@@ -91,8 +97,8 @@ ViewerApp::ViewerApp(ViewerSession first_session, ViewerSetup window_setup, Inst
     : setup(std::move(window_setup)),
       now(now),
       session(start_session_threads(std::move(first_session), session_owner(*this))) {
-    annot.enabled = env_is_set("OSKATULM_TEST_DRAWBAR");
-    parts.chat_open = env_is_set("OSKATULM_SHOW_CHAT");
+    annot.enabled = platform::env_var_is_set("OSKATULM_TEST_DRAWBAR");
+    parts.chat_open = platform::env_var_is_set("OSKATULM_SHOW_CHAT");
     recording.last_recording_frame = now;
     adopt_session(*this);
     if (!session.extras) {
@@ -115,7 +121,7 @@ void advance_viewer(ViewerApp& app, Instant now) {
     announce_ended_call(app);
     app.peer = app.session.state->status.load();
     notice_lost_session(app);
-    announce_received_file(app);
+    announce_files(app);
 
     if (!app.parts.chat_open) app.chat_input.focused = false;
     if (!app.allows(Permission::Input)) app.controls.view_only = true;

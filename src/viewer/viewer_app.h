@@ -57,6 +57,8 @@ struct FileQueue {
     Destination last_destination = Destination::Downloads;
     /// How many of the received files have been announced.
     size_t files_seen = 0;
+    /// And how many of the failed transfers.
+    size_t failures_seen = 0;
 };
 
 struct RecordingState {

@@ -13,16 +13,20 @@ from lab.viewer_window import ViewerWindow
 PASSWORD = "كلمة-مرور-دائمة"
 SHIFT = 0x10
 MODIFIER_KEYS = (0x10, 0x11, 0x12, 0x5B, 0x5C, *range(0xA0, 0xA6))  # each, and each side of it
+BUTTONS = (0x01, 0x02, 0x04)  # left, right, middle
 COVER_BLUE = (11, 27, 69)
 TRANSFER_SIZE = 50_000_000
+DRAG_FROM, DRAG_BY = (300, 300), (200, 100)  # pixels of the screen, within the sample window
 CHILD_SIDE = "200"
 CHILD = rf"C:\lab\sample_window.exe 0 0 {CHILD_SIDE} {CHILD_SIDE}"
 DOWNLOADS = "Downloads/OSKA TULM"
+PUBLIC_DOWNLOADS = r"C:\users\Public\Downloads\OSKA TULM"  # where the agent saves
 VIDEOS = "Videos/OSKA TULM"
 FULL_DISK = "1m"
 RUN_FAILED = 1000
 RECORDING_SECONDS = 2
 SESSION_ENDED, ENOUGH_TEXT = (255, 160, 160), 50  # the colour of the words "The session ended"
+ERROR_RED, SUCCESS_GREEN = (255, 0, 0), (22, 150, 80)  # the viewer's notices
 
 
 def children(pc):
@@ -31,7 +35,9 @@ def children(pc):
 
 
 def keys_down(pc):
-    return pc.run(*map(str, MODIFIER_KEYS), exe=r"C:\lab\key_state.exe").check().stdout.split()
+    """And buttons."""
+    held = pc.run(*map(str, MODIFIER_KEYS + BUTTONS), exe=r"C:\lab\key_state.exe").check().stdout.split()
+    return [int(key) for key in held]
 
 
 def shows_the_cover(pc):
@@ -55,14 +61,19 @@ def answer_the_call(pc, viewer):
 
 
 def take_over(pc, sample, viewer):
-    """Holds a key, blanks the screen, locks the input and leaves a call, a command and a transfer halfway."""
+    """Holds a key, drags, blanks the screen, locks the input and leaves a call, a command and a transfer halfway."""
     command = viewer.start_command(CHILD)
     wait_until(lambda: "ready" in viewer.output_of(command), "the command's child")
     answer_the_call(pc, viewer)
     sample.window.activate()
-    viewer.send(wire.Key(SHIFT, True), wire.FileStart(1, TRANSFER_SIZE, "half.bin"),
+    viewer.move(*DRAG_FROM)
+    viewer.send(wire.Key(SHIFT, True), wire.MouseButton(wire.LEFT, True), wire.FileStart(1, TRANSFER_SIZE, "half.bin"),
                 *[wire.FileData(1, bytes(FILE_CHUNK))] * 8)
+    viewer.move(DRAG_FROM[0] + DRAG_BY[0], DRAG_FROM[1] + DRAG_BY[1])
     sample.wait_for_event(f"key down {SHIFT}")
+    pressed = sample.wait_for_event(r"down left (\d+) (\d+)")
+    sample.wait_for_event(f"move {int(pressed[1]) + DRAG_BY[0]} {int(pressed[2]) + DRAG_BY[1]}")
+    wait_until(lambda: BUTTONS[0] in keys_down(pc), "the viewer's button")
     viewer.control(wire.Cmd.BLANK_ON, wire.Cmd.INPUT_LOCK_ON)
     viewer.sync()
     wait_until(lambda: shows_the_cover(pc), "the cover")
@@ -72,6 +83,7 @@ class ConsoleSharing:
     def __init__(self, pc):
         self.pc = pc
         self.host = ConsoleHost(pc)
+        self.inbox = pc.home / DOWNLOADS
 
     def viewer(self):
         return self.host.viewer()
@@ -85,13 +97,14 @@ class ConsoleSharing:
         self.host.process.wait_for_line(r"^\[[\d.:]+\] (session ended: .+|disconnected)$")
 
     def saved(self, name):
-        return self.pc.home / DOWNLOADS / name
+        return self.inbox / name
 
 
 class AgentSharing:
     def __init__(self, pc):
         self.pc = pc
         self.agent = Agent.install(pc, f"PASSWORD={PASSWORD}", "ASK=0")
+        self.inbox = pc.linux_path(PUBLIC_DOWNLOADS)
 
     def viewer(self):
         return self.agent.viewer(PASSWORD)
@@ -116,8 +129,8 @@ class AgentSharing:
         return self.pc.linux_path(path)
 
 
-# The key that the viewer held down comes up: the host releases it, or when the host died with it pressed, the next host
-# does.
+# The key and the button that the viewer held down come up: the host releases them, or when the host died with them
+# pressed, the next host does.
 @pytest.mark.parametrize("killed, sharing", [
     ("viewer", ConsoleSharing),
     ("viewer", AgentSharing),
@@ -130,10 +143,13 @@ def test_a_side_that_dies_midway_leaves_the_pc_as_it_was(lab, killed, sharing):
     sample = pc.sample_window(area=(0, 0, 1000, 600))
     viewer = sharing.viewer()
     take_over(pc, sample, viewer)
+    half = sharing.inbox / "half.bin"
+    wait_until(half.exists, "the first part of the file")
 
     if killed == "viewer":
         viewer.abort()
         sharing.wait_for_the_end()
+        wait_until(lambda: not half.exists(), "the part of the file to go")
     else:
         sharing.kill()
         wait_until(lambda: not viewer.connected, "the viewer to notice")
@@ -166,8 +182,32 @@ def test_a_file_that_does_not_fit_is_not_shown_as_received(pc):
         status = sharing.agent.wait_for_status(lambda status: len(status.chat) == 2)
     assert status.chat == [("1", "✗ big.bin: could not save the file: Disk full. (os error 112)"), ("0", "still here")]
     assert status.files == []
+    assert pc.node.run("ls", "-A", pc.home / "Documents") == ""
     with sharing.viewer() as viewer:
         viewer.wait_for(wire.Tiles)
+
+
+def test_a_file_that_does_not_fit_on_the_viewers_disk_is_shown_as_lost_and_leaves_nothing(lab):
+    host_pc, viewer_pc = lab.pcs("host", "viewer")
+    agent = Agent.install(host_pc, f"PASSWORD={PASSWORD}", "ASK=0")
+    downloads = viewer_pc.home / DOWNLOADS
+    fill_up(viewer_pc, downloads)
+    window = ViewerWindow(viewer_pc, host_pc.address, PASSWORD)
+    window.picture()
+
+    def shows(colour):
+        return has_colour(window.window.screenshot(), colour, 20).sum() > ENOUGH_TEXT
+
+    def saved():
+        """As the PC's programs see the folder, which the test does not."""
+        return viewer_pc.node.run("grep", "-r", "", ".", cwd=downloads).splitlines()
+
+    agent.send_file("big.bin", bytes(8 * FILE_CHUNK))
+    wait_until(lambda: shows(ERROR_RED), "the notice of the lost file")
+    agent.send_file("after.txt", b"whole")
+    wait_until(lambda: shows(SUCCESS_GREEN), "the notice of the file that fitted")
+    assert saved() == ["./after.txt:whole"]
+    window.close()
 
 
 def frames_in(avi):

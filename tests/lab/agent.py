@@ -4,7 +4,7 @@ import enum
 import struct
 from types import SimpleNamespace
 
-from .scripted_viewer import DEFAULT_PORT, ScriptedViewer
+from .scripted_viewer import DEFAULT_PORT, FILE_CHUNK, ScriptedViewer
 from .waiting import wait_until
 
 Op = enum.IntEnum("Op", "STATUS NEW_PASSWORD DISCONNECT_ALL SET_ASK SET_PERMANENT_PASSWORD ANSWER_APPROVAL SEND_CHAT "
@@ -56,6 +56,14 @@ class Agent:
         frame = struct.pack("<BI", op, len(payload)) + payload
         reply = self.pc.run(exe=r"C:\lab\pipe_request.exe", input=frame).stdout
         return reply[4:] if reply else None
+
+    def send_file(self, name, content):
+        """To every viewer, as the home window sends it."""
+        [transfer] = texts_of(self.request(Op.SEND_FILE_START, fields(name, len(content))))
+        number = struct.pack("<I", int(transfer))
+        for start in range(0, len(content), FILE_CHUNK):
+            self.request(Op.SEND_FILE_DATA, number + content[start:start + FILE_CHUNK])
+        self.request(Op.SEND_FILE_END, number)
 
     def wait_for_status(self, condition=lambda status: True):
         """Every value is a text; `approvals` and `chat` are lists of pairs, and `files` a list."""

@@ -23,6 +23,15 @@ DWORD button_flag(InjectedButton button, bool down) {
     std::unreachable();
 }
 
+uint16_t button_key(PointerButton button) {
+    switch (button) {
+        case PointerButton::Left: return VK_LBUTTON;
+        case PointerButton::Right: return VK_RBUTTON;
+        case PointerButton::Middle: return VK_MBUTTON;
+    }
+    std::unreachable();
+}
+
 }  // namespace
 
 Rect virtual_screen() {
@@ -54,6 +63,11 @@ void send_key(uint16_t virtual_key, bool down, bool extended) {
 bool key_is_down(uint16_t virtual_key) {
     constexpr SHORT DOWN = SHRT_MIN;  // the high bit
     return (GetAsyncKeyState(virtual_key) & DOWN) != 0;
+}
+
+bool button_is_down(PointerButton button) {
+    // Both this and SendInput's button flags name the physical buttons, before any swap of left and right.
+    return key_is_down(button_key(button));
 }
 
 void lock_workstation() {

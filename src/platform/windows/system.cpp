@@ -64,6 +64,11 @@ std::optional<std::string> env_var(std::string_view name) {
     return widen(text) == *value ? std::optional(std::move(text)) : std::nullopt;
 }
 
+bool env_var_is_set(std::string_view name) {
+    // The size that the value needs, which counts its terminating null, so that an empty value gives 1.
+    return GetEnvironmentVariableW(widen(name).c_str(), nullptr, 0) != 0;
+}
+
 void set_env_var(std::string_view name, std::string_view value) {
     SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str());
 }

@@ -52,6 +52,28 @@ TEST(Text, WhiteSpaceIsUnicodes) {
     EXPECT_THAT(split_words(" a\u2028bc  d\n"), ElementsAre("a", "bc", "d"));
 }
 
+TEST(Text, LowerCaseIsUnicodesFullMapping) {
+    const struct {
+        const char* text;
+        const char* lower;
+    } cases[] = {
+        {"MyPC-42", "mypc-42"},
+        {"ÄPC", "äpc"},
+        {"ÀÖØÞ ß", "àöøþ ß"},                  // two runs of Latin-1, around ×; ß has no single capital
+        {"ĀāĂ", "āāă"},                        // every other character
+        {"ΆΩ Ϊ Ѐ Я Ա Ⴀ Ꭰ", "άω ϊ ѐ я ա ⴀ ꭰ"},  // Greek, Cyrillic, Armenian, Georgian, Cherokee
+        {"ǅ Ω K Å", "ǆ ω k å"},                // a title-case letter, and the ohm, kelvin and ångström signs
+        {"Ⅻ Ⓩ", "ⅻ ⓩ"},
+        {"𐐀𞤀", "𐐨𞤢"},                                  // Deseret and Adlam, outside the first plane
+        {"İSTANBUL", "i̇stanbul"},                      // i and a combining dot above, whatever the language
+        {"ΟΔΟΣ ΣΑΣ, Σ Α.Σ ΣΑ", "οδος σας, σ α.ς σα"},  // a full stop may stand within a word
+        {"ΑΣ\u0301 ΑΣ\u0301Α", "ας\u0301 ασ\u0301α"},  // a combining accent is skipped on both sides
+        {"日本語 مرحبا 123", "日本語 مرحبا 123"},
+        {"\xFF", "\uFFFD"},
+    };
+    for (const auto& [text, lower] : cases) EXPECT_EQ(to_lower(text), lower) << text;
+}
+
 TEST(Text, Splits) {
     EXPECT_THAT(split("a||b|", '|'), ElementsAre("a", "", "b", ""));
     EXPECT_THAT(split_lines("a\r\n\nb\rc\n"), ElementsAre("a", "", "b\rc"));

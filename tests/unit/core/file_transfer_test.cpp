@@ -64,7 +64,7 @@ TEST_F(FileReceiving, OnlyAHostFollowsTheSendersChoiceOfAFolderThatExists) {
     EXPECT_THAT(received(), ElementsAre(root / "temp/a", inbox / "b", inbox / "c"));
 }
 
-TEST_F(FileReceiving, EveryLostFileIsReportedAndNoneIsListed) {
+TEST_F(FileReceiving, EveryLostFileIsReportedAndNoneIsListedOrLeftBehind) {
     receive("short", "abc", 10);
     receive(std::string(100'000, 'x'), "abc");
     for (const auto& [operation, name] : {std::pair{FileOperation::Open, "locked"}, {FileOperation::Write, "full"}}) {
@@ -84,6 +84,10 @@ TEST_F(FileReceiving, EveryLostFileIsReportedAndNoneIsListed) {
     EXPECT_THAT(received(), IsEmpty());
     EXPECT_EQ(feed->lock()->receiving, std::nullopt);
     EXPECT_EQ(feed->lock()->changes, 0);
+    EXPECT_THAT(feed->lock()->failures, SizeIs(6));
+    for (const char* name : {"short", "locked", "full", "replaced", "cut off"}) {
+        EXPECT_EQ(read_text(inbox / name), "(missing)") << name;
+    }
 }
 
 TEST_F(FileReceiving, RefusesANinthOpenFile) {

@@ -17,6 +17,11 @@ Guarded<std::set<uint16_t>>& keys_down() {
     return keys;
 }
 
+Guarded<std::set<platform::PointerButton>>& buttons_down() {
+    static auto& buttons = *new Guarded<std::set<platform::PointerButton>>;
+    return buttons;
+}
+
 }  // namespace tulm::fakes
 
 namespace tulm::platform {
@@ -52,6 +57,10 @@ void send_key(uint16_t virtual_key, bool down, bool extended) {
 
 bool key_is_down(uint16_t virtual_key) {
     return fakes::keys_down().lock()->contains(virtual_key);
+}
+
+bool button_is_down(PointerButton button) {
+    return fakes::buttons_down().lock()->contains(button);
 }
 
 void lock_workstation() {

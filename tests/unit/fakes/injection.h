@@ -15,5 +15,7 @@ namespace tulm::fakes {
 [[nodiscard]] Guarded<std::vector<std::string>>& injected();
 /// The keys that the system says are down. Only tests put them there: injected keys do not change it.
 [[nodiscard]] Guarded<std::set<uint16_t>>& keys_down();
+/// The same for the mouse buttons.
+[[nodiscard]] Guarded<std::set<platform::PointerButton>>& buttons_down();
 
 }  // namespace tulm::fakes

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "base/text.h"
 #include "platform/autostart.h"
 #include "platform/console.h"
 
@@ -54,8 +55,13 @@ uint32_t process_id() {
 std::optional<std::string> env_var(std::string_view name) {
     const auto system = state();
     const auto found = system->environment.find(name);
-    if (found == system->environment.end()) return std::nullopt;
+    // Text that is not UTF-8 stands for what Windows would hold as UTF-16 that is not valid.
+    if (found == system->environment.end() || !is_valid_utf8(found->second)) return std::nullopt;
     return found->second;
+}
+
+bool env_var_is_set(std::string_view name) {
+    return state()->environment.contains(name);
 }
 
 void set_env_var(std::string_view name, std::string_view value) {

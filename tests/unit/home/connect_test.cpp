@@ -72,18 +72,18 @@ TEST_F(ConnectCard, StartsAViewerWithThePasswordOutOfSightAndKeepsThePcInTheBook
 
 TEST_F(ConnectCard, ASecondConnectToTheSamePcRaisesItsViewerUntilThatHasEnded) {
     connect("123 456 789", "111111");
-    connect("MyPC", "222222");
+    connect("ÄPC", "222222");
     started(2);
     fakes::desktop().with_window = {app.connect.running_viewers[0].process.id()};
     for (const auto& [typed, raised] :
-         std::vector<std::pair<std::string, size_t>>{{"123456789", 1}, {"123 456 789 ", 2}, {"mypc", 2}}) {
+         std::vector<std::pair<std::string, size_t>>{{"123456789", 1}, {"123 456 789 ", 2}, {"äpc", 2}, {"Ä P C", 2}}) {
         connect(typed, "333333");
         EXPECT_EQ(app.notice->text, "You are already connected to this PC: its window is now in front.") << typed;
         EXPECT_EQ(app.connect.password, "") << typed;
         EXPECT_EQ(fakes::desktop().raised.size(), raised) << typed;
     }
     EXPECT_THAT(app.connect.running_viewers,
-                ElementsAre(Field(&RunningViewer::key, "123456789"), Field(&RunningViewer::key, "mypc")));
+                ElementsAre(Field(&RunningViewer::key, "123456789"), Field(&RunningViewer::key, "äpc")));
 
     end_viewers();
     prune_running_viewers(app.connect.running_viewers);

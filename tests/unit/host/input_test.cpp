@@ -32,12 +32,32 @@ TEST(PointerMapping, ThePictureSpansTheSharedAreaWithinTheVirtualScreen) {
     }
 }
 
-TEST(ModifierKeys, ThoseThatAreDownAreReleasedEachByItsOwnCode) {
-    *fakes::keys_down().lock() = {161, 163, 65};
-    fakes::injected().lock()->clear();
-    release_modifier_keys();
-    EXPECT_THAT(*fakes::injected().lock(), testing::ElementsAre("key 161 up", "extended key 163 up"));
+TEST(StuckInput, TheModifierKeysAndButtonsThatAreDownAreReleasedEachByItsOwnCode) {
+    using enum platform::PointerButton;
+    const struct {
+        const char* name;
+        std::set<uint16_t> keys;
+        std::set<platform::PointerButton> buttons;
+        std::vector<std::string> released;
+    } cases[] = {
+        {"nothing down", {}, {}, {}},
+        {"a letter is left alone", {65}, {}, {}},
+        {"modifiers", {161, 163, 65}, {}, {"key 161 up", "extended key 163 up"}},
+        {"a drag", {}, {Left}, {"left up"}},
+        {"every button and a Windows key",
+         {91},
+         {Left, Right, Middle},
+         {"extended key 91 up", "left up", "right up", "middle up"}},
+    };
+    for (const auto& [name, keys, buttons, released] : cases) {
+        *fakes::keys_down().lock() = keys;
+        *fakes::buttons_down().lock() = buttons;
+        fakes::injected().lock()->clear();
+        release_stuck_input();
+        EXPECT_EQ(*fakes::injected().lock(), released) << name;
+    }
     fakes::keys_down().lock()->clear();
+    fakes::buttons_down().lock()->clear();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "core/wallpaper_store.h"
+#include "fakes/files.h"
 #include "fakes/system.h"
 #include "media/jpeg.h"
 #include "support/pictures.h"
@@ -61,6 +62,24 @@ TEST_F(ReceiveLoop, KeepsChatFilesAndTheWallpaper) {
     EXPECT_EQ(notice(), "File received: second.txt");
     advance(6s);
     EXPECT_EQ(notice(), "(none)");
+}
+
+TEST_F(ReceiveLoop, AFileThatCannotBeSavedIsShownInRedLeavesNothingAndTheSessionGoesOn) {
+    open();
+    const Path folder = root / "user/Downloads/OSKA TULM";
+    {
+        const fakes::FileFault full(fakes::FileOperation::Write, "big");
+        receive({FileStart{1, 3, "big.bin"}, FileData{1, {'a'}}, FileData{1, {'b', 'c'}}, FileEnd{1}});
+    }
+    EXPECT_THAT(notice(), testing::StartsWith("big.bin: could not save the file: "));
+    EXPECT_EQ(app->notice->tone, Notice::Tone::Error);
+    EXPECT_EQ(read_text(folder / "big.bin"), "(missing)");
+
+    receive({FileStart{2, 5, "after.txt"}, FileData{2, to_bytes(as_bytes("whole"))}, FileEnd{2}});
+    EXPECT_EQ(notice(), "File received: after.txt");
+    EXPECT_EQ(app->feed->load().events, (std::vector{folder / "after.txt"}));
+    EXPECT_EQ(read_text(folder / "after.txt"), "whole");
+    EXPECT_TRUE(app->peer.connected);
 }
 
 }  // namespace
