@@ -26,10 +26,10 @@ constexpr auto MODIFIER_KEYS = std::to_array<uint16_t>({
     91, 92,    // the Windows keys
 });
 
-constexpr auto POINTER_BUTTONS = std::to_array<platform::PointerButton>({
-    platform::PointerButton::Left,
-    platform::PointerButton::Right,
-    platform::PointerButton::Middle,
+constexpr auto POINTER_BUTTONS = std::to_array<platform::InjectedButton>({
+    platform::InjectedButton::Left,
+    platform::InjectedButton::Right,
+    platform::InjectedButton::Middle,
 });
 
 bool is_extended_key(uint16_t virtual_key) {
@@ -77,7 +77,7 @@ void release_stuck_input() {
     for (const uint16_t key : MODIFIER_KEYS) {
         if (platform::key_is_down(key)) platform::send_key(key, false, is_extended_key(key));
     }
-    for (const platform::PointerButton button : POINTER_BUTTONS) {
+    for (const platform::InjectedButton button : POINTER_BUTTONS) {
         if (platform::button_is_down(button)) platform::send_pointer_button(button, false);
     }
 }

@@ -25,7 +25,7 @@ void send_key(uint16_t virtual_key, bool down, bool extended);
 /// As the system sees it, whoever pressed it: the local user, or a program that did not release it.
 [[nodiscard]] bool key_is_down(uint16_t virtual_key);
 /// The same for a mouse button, by its place on the mouse, as `send_pointer_button` names it.
-[[nodiscard]] bool button_is_down(PointerButton button);
+[[nodiscard]] bool button_is_down(InjectedButton button);
 
 void lock_workstation();
 

@@ -23,11 +23,11 @@ DWORD button_flag(InjectedButton button, bool down) {
     std::unreachable();
 }
 
-uint16_t button_key(PointerButton button) {
+uint16_t button_key(InjectedButton button) {
     switch (button) {
-        case PointerButton::Left: return VK_LBUTTON;
-        case PointerButton::Right: return VK_RBUTTON;
-        case PointerButton::Middle: return VK_MBUTTON;
+        case InjectedButton::Left: return VK_LBUTTON;
+        case InjectedButton::Right: return VK_RBUTTON;
+        case InjectedButton::Middle: return VK_MBUTTON;
     }
     std::unreachable();
 }
@@ -65,7 +65,7 @@ bool key_is_down(uint16_t virtual_key) {
     return (GetAsyncKeyState(virtual_key) & DOWN) != 0;
 }
 
-bool button_is_down(PointerButton button) {
+bool button_is_down(InjectedButton button) {
     // Both this and SendInput's button flags name the physical buttons, before any swap of left and right.
     return key_is_down(button_key(button));
 }

@@ -17,8 +17,8 @@ Guarded<std::set<uint16_t>>& keys_down() {
     return keys;
 }
 
-Guarded<std::set<platform::PointerButton>>& buttons_down() {
-    static auto& buttons = *new Guarded<std::set<platform::PointerButton>>;
+Guarded<std::set<platform::InjectedButton>>& buttons_down() {
+    static auto& buttons = *new Guarded<std::set<platform::InjectedButton>>;
     return buttons;
 }
 
@@ -59,7 +59,7 @@ bool key_is_down(uint16_t virtual_key) {
     return fakes::keys_down().lock()->contains(virtual_key);
 }
 
-bool button_is_down(PointerButton button) {
+bool button_is_down(InjectedButton button) {
     return fakes::buttons_down().lock()->contains(button);
 }
 

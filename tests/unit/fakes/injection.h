@@ -16,6 +16,6 @@ namespace tulm::fakes {
 /// The keys that the system says are down. Only tests put them there: injected keys do not change it.
 [[nodiscard]] Guarded<std::set<uint16_t>>& keys_down();
 /// The same for the mouse buttons.
-[[nodiscard]] Guarded<std::set<platform::PointerButton>>& buttons_down();
+[[nodiscard]] Guarded<std::set<platform::InjectedButton>>& buttons_down();
 
 }  // namespace tulm::fakes

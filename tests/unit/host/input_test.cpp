@@ -33,11 +33,11 @@ TEST(PointerMapping, ThePictureSpansTheSharedAreaWithinTheVirtualScreen) {
 }
 
 TEST(StuckInput, TheModifierKeysAndButtonsThatAreDownAreReleasedEachByItsOwnCode) {
-    using enum platform::PointerButton;
+    using enum platform::InjectedButton;
     const struct {
         const char* name;
         std::set<uint16_t> keys;
-        std::set<platform::PointerButton> buttons;
+        std::set<platform::InjectedButton> buttons;
         std::vector<std::string> released;
     } cases[] = {
         {"nothing down", {}, {}, {}},
