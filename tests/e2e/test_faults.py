@@ -1,5 +1,6 @@
 """Sessions that end badly: a side that dies in the middle of everything, and a disk that fills up."""
 
+import contextlib
 import struct
 import time
 
@@ -14,6 +15,7 @@ PASSWORD = "كلمة-مرور-دائمة"
 SHIFT = 0x10
 MODIFIER_KEYS = (0x10, 0x11, 0x12, 0x5B, 0x5C, *range(0xA0, 0xA6))  # each, and each side of it
 BUTTONS = (0x01, 0x02, 0x04)  # left, right, middle
+PRESSES, PRESS_PATIENCE = 3, 20
 COVER_BLUE = (11, 27, 69)
 TRANSFER_SIZE = 50_000_000
 DRAG_FROM, DRAG_BY = (300, 300), (200, 100)  # pixels of the screen, within the sample window
@@ -60,6 +62,16 @@ def answer_the_call(pc, viewer):
     viewer.wait_for(wire.Voice)
 
 
+def press_until_down(pc, viewer):
+    """Under load, Wine now and then reports an injected button as up again although no window saw it come up, so the
+    press is repeated until the PC reports the button down."""
+    for _ in range(PRESSES):
+        with contextlib.suppress(TimeoutError):
+            return wait_until(lambda: BUTTONS[0] in keys_down(pc), "the viewer's button", timeout=PRESS_PATIENCE)
+        viewer.send(wire.MouseButton(wire.LEFT, True))
+    raise TimeoutError(f"the viewer's button was not down after {PRESSES} presses")
+
+
 def take_over(pc, sample, viewer):
     """Holds a key, drags, blanks the screen, locks the input and leaves a call, a command and a transfer halfway."""
     command = viewer.start_command(CHILD)
@@ -73,7 +85,7 @@ def take_over(pc, sample, viewer):
     sample.wait_for_event(f"key down {SHIFT}")
     pressed = sample.wait_for_event(r"down left (\d+) (\d+)")
     sample.wait_for_event(f"move {int(pressed[1]) + DRAG_BY[0]} {int(pressed[2]) + DRAG_BY[1]}")
-    wait_until(lambda: BUTTONS[0] in keys_down(pc), "the viewer's button")
+    press_until_down(pc, viewer)
     viewer.control(wire.Cmd.BLANK_ON, wire.Cmd.INPUT_LOCK_ON)
     viewer.sync()
     wait_until(lambda: shows_the_cover(pc), "the cover")
