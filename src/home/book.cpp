@@ -41,15 +41,29 @@ std::string protected_password(const std::optional<std::string>& password) {
     return blob ? to_hex(*blob) : std::string();
 }
 
+std::string_view without_byte_order_marks(std::string_view text) {
+    while (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
+    return text;
+}
+
 /// A field must not break the line that holds it.
-std::string written_field(std::string_view text) {
+std::string without_separators(std::string_view text) {
     std::string field(text);
     std::erase_if(field, [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
-    return std::string(first_chars(field, MAX_BOOK_FIELD_CHARS));
+    return field;
+}
+
+std::string written_field(std::string_view text) {
+    return std::string(first_chars(without_separators(text), MAX_BOOK_FIELD_CHARS));
+}
+
+/// The ID starts the file when its line comes first, where reading skips the marks that some editors put there.
+std::string written_id(std::string_view id) {
+    return std::string(first_chars(without_byte_order_marks(without_separators(id)), MAX_BOOK_FIELD_CHARS));
 }
 
 std::string book_line(const BookEntry& entry) {
-    return fmt::format("{}\t{}\t{}\t{}\n", written_field(entry.id), written_field(entry.name),
+    return fmt::format("{}\t{}\t{}\t{}\n", written_id(entry.id), written_field(entry.name),
                        protected_password(entry.password), entry.last_used);
 }
 
@@ -58,8 +72,7 @@ std::string book_line(const BookEntry& entry) {
 Book load_book() {
     const auto content = read_file_or_empty(book_path());
     if (!content) return {.unreadable = true};
-    std::string_view text = as_text(*content);
-    while (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
+    const std::string_view text = without_byte_order_marks(as_text(*content));
 
     Book book;
     for (const std::string_view line : split_lines(text)) {
@@ -73,7 +86,8 @@ Book load_book() {
 std::optional<BookEntry> parse_book_line(std::string_view line) {
     const std::vector<std::string_view> fields = split(line, '\t');
     const auto field = [&](Field index) { return index < fields.size() ? fields[index] : std::string_view(); };
-    if (field(IdField).empty()) return std::nullopt;
+    // An ID that would be written as none would lose the PC at the next save.
+    if (written_id(field(IdField)).empty()) return std::nullopt;
     return BookEntry{.id = std::string(field(IdField)),
                      .name = std::string(field(NameField)),
                      .password = unprotect_password(field(PasswordField)),

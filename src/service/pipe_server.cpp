@@ -85,21 +85,6 @@ std::optional<Bytes> continue_file(PipeFiles& files, PipeOp op, ByteReader& inpu
     return known ? std::optional(Bytes{}) : std::nullopt;
 }
 
-Result<> serve_pipe_connection(PipeServer& server, PipeConnection& pipe) {
-    const Bytes header = TRY(read_pipe_bytes(pipe, sizeof(PipeOp) + sizeof(uint32_t)));
-    ByteReader input(header);
-    const PipeOp op{input.u8()};
-    const size_t size = input.u32();
-    if (size > MAX_PIPE_REQUEST) return {};
-
-    const Bytes payload = TRY(read_pipe_bytes(pipe, size));
-    const auto reply = handle_pipe_request(server, op, payload, [&] { return pipe.client_is_administrator(); });
-    if (!reply) return {};
-    Bytes frame;
-    append_record(frame, *reply);
-    return pipe.write_all(frame);
-}
-
 /// Tries until it succeeds: an agent that was just replaced may hold the pipe for another moment.
 auto patiently(auto attempt) {
     for (;; std::this_thread::sleep_for(RETRY_INTERVAL)) {
@@ -139,6 +124,21 @@ std::optional<Bytes> handle_pipe_request(PipeServer& server, PipeOp op, ByteView
         case PipeOp::UpdateNow: return setting_reply(write_file(update_now_path(), as_bytes("1")));
     }
     return std::nullopt;
+}
+
+Result<> serve_pipe_connection(PipeServer& server, PipeConnection& pipe) {
+    const Bytes header = TRY(read_pipe_bytes(pipe, sizeof(PipeOp) + sizeof(uint32_t)));
+    ByteReader input(header);
+    const PipeOp op{input.u8()};
+    const size_t size = input.u32();
+    if (size > MAX_PIPE_REQUEST) return {};
+
+    const Bytes payload = TRY(read_pipe_bytes(pipe, size));
+    const auto reply = handle_pipe_request(server, op, payload, [&] { return pipe.client_is_administrator(); });
+    if (!reply) return {};
+    Bytes frame;
+    append_record(frame, *reply);
+    return pipe.write_all(frame);
 }
 
 void spawn_pipe_server(SharedHost host) {

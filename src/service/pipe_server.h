@@ -22,6 +22,10 @@ struct PipeServer {
 [[nodiscard]] std::optional<Bytes> handle_pipe_request(PipeServer& server, PipeOp op, ByteView payload,
                                                        const std::function<bool()>& caller_is_administrator);
 
+/// Reads one request from the connection and writes its reply, if it has one. A request that is too long, or cut
+/// short by the client, gets none.
+Result<> serve_pipe_connection(PipeServer& server, platform::PipeConnection& pipe);
+
 /// Serves the pipe for the rest of the process's life, each connection on a thread of its own.
 void spawn_pipe_server(SharedHost host);
 

@@ -1,10 +1,7 @@
 // The service pipe: the requests that any signed-in user may send to the agent, which runs as the system account, and
 // the status reply that the home window reads back.
-#include <thread>
-
+#include "agent.h"
 #include "fuzz_support.h"
-#include "service/pipe_server.h"
-#include "support/connections.h"
 
 namespace tulm::fuzz {
 namespace {
@@ -12,29 +9,6 @@ namespace {
 /// A request's first byte is its operation, and the lowest bit of its second says whether the caller is an
 /// administrator. The rest is the payload.
 constexpr size_t REQUEST_HEADER = 2;
-
-/// An agent with one viewer, whose end reads all that comes.
-struct Agent {
-    Agent() {
-        host->pc_id = 123456789;
-        host->sessions.lock()->push_back({share_sender(std::move(channels.host.writer)), {PermissionBits::ALL}});
-        host->session_count = 1;
-        host->pending_approvals.store({std::make_shared<ApprovalRequest>(7, "987 654 321")});
-    }
-
-    ~Agent() {
-        channels.streams.host.shutdown();
-        channels.streams.viewer.shutdown();
-    }
-
-    test::ChannelPair channels;
-    std::jthread viewer{[this] {
-        while (channels.viewer.reader.read_message()) {
-        }
-    }};
-    SharedHost host = std::make_shared<HostState>();
-    PipeServer server{host};
-};
 
 Bytes request(PipeOp op, bool administrator, ByteView payload) {
     Bytes bytes{std::to_underlying(op), administrator};
@@ -66,7 +40,6 @@ std::vector<Bytes> seeds() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tulm;
     fuzz::Agent agent;
-    size_t files_started = 0;
     for (const ByteView part : fuzz::pieces({data, size})) {
         if (const auto status = decode_status(part)) {
             fuzz::expect(decode_status(encode_status(*status)) == *status, "a status survives encoding");
@@ -74,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)read_setting_reply(part);
         if (part.size() < fuzz::REQUEST_HEADER) continue;
         const PipeOp op{part[0]};
-        // Each further file would wait for one of the others to be abandoned, which takes a minute.
-        if (op == PipeOp::SendFileStart && ++files_started >= MAX_OPEN_TRANSFERS) continue;
+        if (!agent.takes_without_waiting(op)) continue;
         const bool administrator = (part[1] & 1) != 0;
         (void)handle_pipe_request(agent.server, op, part.subspan(fuzz::REQUEST_HEADER), [&] { return administrator; });
     }

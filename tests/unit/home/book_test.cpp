@@ -48,6 +48,10 @@ TEST_F(AddressBook, ReadsEachLineByItsFourFields) {
     const Case cases[] = {
         {"", std::nullopt},
         {"\tname\t\t42", std::nullopt},
+        {"\r\tname\t\t42", std::nullopt},
+        {"\uFEFF\tname\t\t42", std::nullopt},
+        {"1\uFEFF\tname\t\t42", entry("1\uFEFF", 42, "name")},
+        {"\r\r1\r\t\r\t\t42", entry("\r\r1\r", 42, "\r")},
         {"123456789", entry("123456789")},
         {" 12 \t Home PC \t\t7", entry(" 12 ", 7, " Home PC ")},
         {"a\tb\t\t+42", entry("a", 42, "b")},
@@ -64,7 +68,8 @@ TEST_F(AddressBook, ReadsEachLineByItsFourFields) {
 
 TEST_F(AddressBook, WritesTheLinesThatItReads) {
     const std::string long_name = std::string(30, 'x') + "\t" + std::string(40, 'y');
-    Book book{{entry("192.168.1.20:47800", 9, "Büro\r\n"), entry("123456789", 5, long_name)}};
+    // A mark that some editors put first in a file would be skipped as one when it opens the ID of the first line.
+    Book book{{entry("\uFEFF192.168.1.20:47800", 9, "Büro\r\n"), entry("123456789", 5, long_name)}};
     must(save_book(book));
     EXPECT_EQ(stored(),
               "192.168.1.20:47800\tBüro\t\t9\n123456789\t" + std::string(30, 'x') + std::string(30, 'y') + "\t\t5\n");
