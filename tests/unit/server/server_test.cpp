@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST(Server, RelaysBinaryMessagesUnchangedUntilOneSideCloses) {
     const auto server = start();
     Session session(*server);
     const std::vector<std::string> messages{"P2P none", "", random_text(262'144), "x", random_text(MAX_MESSAGE_SIZE)};
-    const auto viewer = std::async(std::launch::async, [&] {
+    const std::jthread viewer([&] {
         EXPECT_EQ(session.viewer->receive(), "from the host");
         session.viewer->send("INCOMING 1", true);
         for (const std::string& message : messages) session.viewer->send(message);
@@ -116,7 +117,7 @@ TEST(Server, ASlowReaderHoldsBackItsSenderAndNobodyElse) {
     Session session(*server);
     const std::string message = random_text(262'144);
     std::atomic<int> sent = 0;
-    const auto viewer = std::async(std::launch::async, [&] {
+    const std::jthread viewer([&] {
         while (sent < COUNT && session.viewer->send(message)) ++sent;
         session.viewer.reset();
     });
@@ -150,7 +151,7 @@ TEST(Server, DropsClientsThatMisbehave) {
     session.viewer->send("still here");
     EXPECT_EQ(session.host->receive(), "still here");
 
-    const auto viewer = std::async(std::launch::async, [&] {
+    const std::jthread viewer([&] {
         session.viewer->send(std::string(MAX_MESSAGE_SIZE + 1, 'x'));
         EXPECT_EQ(session.viewer->receive(), ENDED);
     });
