@@ -75,10 +75,11 @@ def includes_against_layout():
         if path.suffix not in (".h", ".cpp") or path.parent == source:
             continue
         folder = path.relative_to(source).parts[0]
-        for match in INCLUDE.finditer(path.read_text()):
+        text = path.read_text()
+        for match in INCLUDE.finditer(text):
             included = match[1]
             if included in LAYOUT and LAYOUT.index(included) > LAYOUT.index(folder):
-                line = path.read_text().count("\n", 0, match.start()) + 1
+                line = text.count("\n", 0, match.start()) + 1
                 found.append(f"{path.relative_to(ROOT)}:{line}: {folder}/ includes {included}/, which comes later")
     return found
 
