@@ -1,8 +1,6 @@
 """The home window, used as a person would use it: its cards and their buttons are found by their shapes and colours,
 so that nothing here depends on a font or a language."""
 
-import time
-
 from .shapes import WHITE, Box, has_colour, rows_of_items, runs
 from .waiting import wait_until
 
@@ -13,7 +11,6 @@ APPROVAL = (0xFF, 0xF6, 0xE5)
 CORNER_RADIUS = 14
 FOOTER_HEIGHT = 30
 BODY_MARGIN = 8
-STILL_SECONDS = 0.2
 # Buttons, fields and bubbles are at least this high; text and check boxes are lower.
 CONTROL_HEIGHT = 24
 MIN_CARD_WIDTH = 200
@@ -66,13 +63,7 @@ class HomeWindow:
         self.window.activate()
 
     def look(self, find, what):
-        """Waits until `find(screenshot)` gives something, and the same again a moment later."""
-        def found():
-            first = find(self.window.screenshot())
-            time.sleep(STILL_SECONDS if first else 0)
-            return first and find(self.window.screenshot()) == first and first
-
-        return wait_until(found, f"{what} in the home window")
+        return self.window.look(find, f"{what} in the home window")
 
     def click(self, box):
         """Leaves the pointer in a corner of the header, where it brings up no tooltip."""
