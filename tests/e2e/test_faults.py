@@ -22,6 +22,8 @@ VIDEOS = "Videos/OSKA TULM"
 FULL_DISK = "1m"
 RUN_FAILED = 1000
 RECORDING_SECONDS = 2
+# The console host's line when a viewer at a LAN address has gone.
+VIEWER_GONE = r"^\[[\d.:]+\] (session ended: .+|disconnected)$"
 SESSION_ENDED, ENOUGH_TEXT = (255, 160, 160), 50  # the colour of the words "The session ended"
 
 
@@ -82,7 +84,7 @@ class ConsoleSharing:
         self.host = ConsoleHost(self.pc)
 
     def wait_for_the_end(self):
-        self.host.process.wait_for_line(r"^\[[\d.:]+\] (session ended: .+|disconnected)$")
+        self.host.process.wait_for_line(VIEWER_GONE)
 
     def saved(self, name):
         return self.pc.home / DOWNLOADS / name
@@ -261,5 +263,5 @@ def test_a_viewer_window_that_is_killed_leaves_the_pc_as_it_was(lab):
     host_pc.screen.type("locked")
 
     window.process.kill()
-    host.process.wait_for_line(r"^\[[\d.:]+\] (session ended: .+|disconnected)$")
+    host.process.wait_for_line(VIEWER_GONE)
     wait_until_free(host_pc, sample)

@@ -61,7 +61,7 @@ class Home(HomeWindow):
     def boxes(self, colour, image):
         """The boxes of one colour in the dialog, or None while there is no dialog."""
         dialog = self.dialog(image)
-        return dialog and [box for box in filled_boxes(image, colour) if _inside(box, dialog)]
+        return dialog and [box for box in filled_boxes(image, colour) if box.is_inside(dialog)]
 
     def in_dialog(self, colour, count, what):
         """Waits for `count` boxes of one colour in the dialog."""
@@ -84,10 +84,6 @@ class Home(HomeWindow):
         self.click(box)
         self.pc.screen.key("ctrl+a", "ctrl+c")
         return wait_until(lambda: self.pc.screen.clipboard, "the copied text")
-
-
-def _inside(box, outer):
-    return outer.left <= box.left and box.right <= outer.right and outer.top <= box.top and box.bottom <= outer.bottom
 
 
 def _has(image, colour, pixels=12):

@@ -43,10 +43,7 @@ def framed_boxes(image, colour, scale):
         inset = round(CORNER_RADIUS * scale)
         boxes += [Box(left - inset, top, right + inset, bottom + 1) for top, bottom in zip(rows[::2], rows[1::2])
                   if bottom - top > CONTROL_HEIGHT * scale]
-    def inside(box, other):
-        return box != other and other.left <= box.left and box.right <= other.right and other.top <= box.top \
-            and box.bottom <= other.bottom
-    return [box for box in boxes if not any(inside(box, other) for other in boxes)]
+    return [box for box in boxes if not any(box != other and box.is_inside(other) for other in boxes)]
 
 
 class HomeWindow:

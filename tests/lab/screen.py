@@ -101,9 +101,6 @@ class Screen(Surface):
     def key_down(self, key):
         self._xdotool("keydown", key)
 
-    def key_up(self, key):
-        self._xdotool("keyup", key)
-
     @property
     def pointer(self):
         return tuple(map(int, re.match(r"x:(\d+) y:(\d+)", self._xdotool("getmouselocation")).groups()))

@@ -32,6 +32,10 @@ class Box(NamedTuple):
     def shrunk(self, x, y):
         return Box(self.left + x, self.top + y, self.right - x, self.bottom - y)
 
+    def is_inside(self, outer):
+        return outer.left <= self.left and self.right <= outer.right and outer.top <= self.top \
+            and self.bottom <= outer.bottom
+
 
 def has_colour(image, colour, tolerance=0):
     """True or false for every pixel, by row and column."""
