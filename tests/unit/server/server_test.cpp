@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "server/request.h"
 #include "server/web_socket.h"
+#include "support/connections.h"
 #include "support/expect.h"
 #include "support/fresh_pc.h"
 
@@ -20,6 +21,7 @@ namespace tulm::server {
 namespace {
 
 namespace websocket = boost::beast::websocket;
+using test::random_text;
 
 const std::string REGISTER = "REGISTER 123456789 " + std::string(64, 'a');
 const std::string ENDED = "(ended)";
@@ -64,12 +66,6 @@ private:
     asio::io_context io_;
     websocket::stream<tcp::socket, false> stream_{io_};
 };
-
-std::string random_text(size_t size) {
-    Bytes bytes(size);
-    fill_random(bytes);
-    return std::string(as_text(bytes));
-}
 
 /// No wait ends unless a test shortens it, however slow the machine is.
 constexpr Limits PATIENT{.request_wait = 1h, .join_wait = 1h, .silence = 1h, .closing_wait = 1h};
