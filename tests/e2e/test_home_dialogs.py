@@ -8,6 +8,7 @@ import numpy
 import pytest
 from lab import ConsoleHost, ScriptedViewer, wait_until, wire
 from lab.home_window import TITLE, HomeWindow
+from lab import shapes
 from lab.shapes import WHITE, Box, bounds, has_colour, panel, runs
 from lab.update_site import UpdateSite
 
@@ -23,17 +24,9 @@ PLAIN_BUTTON = (0xF0, 0xF3, 0xF8)
 MIN_DIALOG_WIDTH = 300
 
 
-def filled_boxes(image, colour, min_width=40, min_height=20):
-    """The boxes filled with one colour, top to bottom and in each row from the left."""
-    fill = has_colour(image, colour)
-    found = []
-    for top, bottom in runs(fill.sum(axis=1) >= min_width):
-        if bottom - top < min_height:
-            continue
-        for left, right in runs(fill[top:bottom].mean(axis=0) > 0.5):
-            if right - left >= min_width:
-                found.append(Box(left, top, right, bottom))
-    return found
+def filled_boxes(image, colour, min_width=40):
+    """Buttons, fields and bars: boxes of one colour at least 20 pixels high."""
+    return shapes.filled_boxes(image, colour, min_width, min_height=20)
 
 
 def protected(pc, password):

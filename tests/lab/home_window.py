@@ -1,7 +1,7 @@
 """The home window, used as a person would use it: its cards and their buttons are found by their shapes and colours,
 so that nothing here depends on a font or a language."""
 
-from .shapes import WHITE, Box, has_colour, rows_of_items, runs
+from .shapes import WHITE, Box, filled_boxes, has_colour, rows_of_items, runs
 from .waiting import wait_until
 
 TITLE = "^OSKA TULM$"
@@ -16,15 +16,9 @@ CONTROL_HEIGHT = 24
 MIN_CARD_WIDTH = 200
 
 
-def filled_boxes(image, colour, scale):
-    """The boxes filled with one colour that are at least a card wide and hold no full-width content."""
-    fill = has_colour(image, colour)
-    found = []
-    for top, bottom in runs(fill.sum(axis=1) >= MIN_CARD_WIDTH * scale):
-        for left, right in runs(fill[top:bottom].mean(axis=0) > 0.25):
-            if right - left >= MIN_CARD_WIDTH * scale:
-                found.append(Box(left, top, right, bottom))
-    return found
+def approval_boxes(image, scale):
+    """The approval prompts, each a card wide, filled with their colour around their text and buttons."""
+    return filled_boxes(image, APPROVAL, MIN_CARD_WIDTH * scale, share=0.25)
 
 
 def framed_boxes(image, colour, scale):
@@ -108,13 +102,13 @@ class HomeWindow:
     def approvals(self):
         """One row of buttons per waiting viewer: Accept and Decline."""
         def prompts(image):
-            found = filled_boxes(image, APPROVAL, self.scale)
+            found = approval_boxes(image, self.scale)
             rows = [self._buttons_in(image, box, APPROVAL) for box in found]
             return bool(found) and all(len(row) == 2 for row in rows) and rows
         return self.look(prompts, "an approval prompt")
 
     def no_approvals(self):
-        wait_until(lambda: not filled_boxes(self.window.screenshot(), APPROVAL, self.scale), "no approval prompt")
+        wait_until(lambda: not approval_boxes(self.window.screenshot(), self.scale), "no approval prompt")
 
     def copy_id_and_password(self):
         """What the Copy buttons put on the clipboard."""

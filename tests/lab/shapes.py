@@ -54,6 +54,18 @@ def bounds(mask):
     return Box(columns[0][0], rows[0][0], columns[-1][1], rows[-1][1]) if rows else None
 
 
+def filled_boxes(image, colour, min_width, min_height=0, share=0.5):
+    """The boxes filled with one colour, from the top and in each row from the left. In each of a box's columns more
+    than `share` of the pixels have that colour: the rest may be text, or the controls that stand on it."""
+    fill = has_colour(image, colour)
+    found = []
+    for top, bottom in runs(fill.sum(axis=1) >= min_width):
+        if bottom - top >= min_height:
+            found += [Box(left, top, right, bottom) for left, right in runs(fill[top:bottom].mean(axis=0) > share)
+                      if right - left >= min_width]
+    return found
+
+
 def panel(image, colour, min_width=100):
     """The box around the wide stretches of one colour, or None. Text in that colour does not count."""
     counts = has_colour(image, colour).cumsum(axis=1)
