@@ -5,14 +5,14 @@ namespace tulm::bench {
 namespace {
 
 double bare_tcp_rate() {
-    const auto ends = loopback_pair();
+    const auto ends = test::stream_pair();
     const Bytes chunk(CHUNK_SIZE);
     Bytes arrived(CHUNK_SIZE);
     return rate_of([&] {
         const std::jthread sending([&] {
-            for (size_t i = 0; i < CHUNKS; ++i) ends.first.write_all(chunk).value();
+            for (size_t i = 0; i < CHUNKS; ++i) ends.viewer.write_all(chunk).value();
         });
-        for (size_t i = 0; i < CHUNKS; ++i) read_exact(ends.second, arrived).value();
+        for (size_t i = 0; i < CHUNKS; ++i) read_exact(ends.host, arrived).value();
     });
 }
 

@@ -2,10 +2,8 @@
 
 import contextlib
 import itertools
-import re
 import time
 from concurrent.futures import ThreadPoolExecutor
-from pathlib import Path
 
 from lab import ConsoleHost, Lab, wire
 from lab.figures import report
@@ -23,8 +21,7 @@ NUMBERS = itertools.count()
 
 def usage_of(host):
     time.sleep(SETTLING_SECONDS)
-    status = Path(f"/proc/{host.process.pid}/status").read_text()
-    threads, kibibytes = (int(re.search(rf"{name}:\s+(\d+)", status)[1]) for name in ("Threads", "RssAnon"))
+    threads, kibibytes = host.process.status("Threads"), host.process.status("RssAnon")
     handles = int(host.pc.run(host.pc.exe.name, exe=r"C:\lab\handle_count.exe").check().stdout)
     assert handles > 0
     return {"threads": threads, "handles": handles, "memory": kibibytes / 1024}

@@ -1,6 +1,5 @@
 """An idle home window must cost next to nothing: it wakes twice a second to show what changed elsewhere, and no more."""
 
-import re
 import time
 from pathlib import Path
 
@@ -15,7 +14,7 @@ FRAMES = Path(__file__).parents[1] / "tests/lab/frames.py"
 
 
 def memory_of(process):
-    return int(re.search(r"RssAnon:\s+(\d+)", Path(f"/proc/{process.pid}/status").read_text())[1]) / 1024
+    return process.status("RssAnon") / 1024
 
 
 with Lab() as lab:

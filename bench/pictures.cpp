@@ -84,6 +84,7 @@ void measure_tiles(const RgbaFrame& picture) {
         "tiles-apply", 1.3, [&] { checked(apply_tiles(canvas, WIDTH, HEIGHT, tiles)); },  //
         "one JPEG", [&] { checked(decoder.decode(whole, decoded)); });
 
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): a second buffer, as two frames are.
     const RgbaFrame same = picture;
     compare(
         "tiles-compare", 1.5, [&] { DoNotOptimize(changed_tiles(&same, picture)); },  //

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <thread>
-#include <utility>
 
 #include "bench/figures.h"
-#include "core/secure.h"
+#include "support/connections.h"
 
 namespace tulm::bench {
 
@@ -17,16 +16,10 @@ double rate_of(std::invocable auto&& work) {
     return CHUNKS * CHUNK_SIZE / best_seconds_of(3, work) / 1e6;
 }
 
-inline std::pair<platform::TcpStream, platform::TcpStream> loopback_pair() {
-    const auto listener = platform::TcpListener::bind({"127.0.0.1", 0}).value();
-    auto near = platform::TcpStream::connect({"127.0.0.1", listener.port()}).value();
-    return {std::move(near), listener.accept().value()};
-}
-
-/// MB/s of `FileData` messages from one end of a connection to the other.
-inline double channel_rate(const std::pair<platform::TcpStream, platform::TcpStream>& ends = loopback_pair()) {
-    const SharedSender sender = share_sender(SecureWriter(ends.first, {}, ChannelRole::Viewer));
-    SecureReader reader(ends.second, {}, ChannelRole::Host);
+/// MB/s of `FileData` messages from the viewer's end of a connection to the host's.
+inline double channel_rate(const test::StreamPair& ends = test::stream_pair()) {
+    const SharedSender sender = share_sender(SecureWriter(ends.viewer, {}, ChannelRole::Viewer));
+    SecureReader reader(ends.host, {}, ChannelRole::Host);
     const SessionMessage chunk = FileData{1, Bytes(CHUNK_SIZE, 0x5A)};
     return rate_of([&] {
         const std::jthread sending([&] {

@@ -27,6 +27,8 @@ VIDEOS = "Videos/OSKA TULM"
 FULL_DISK = "1m"
 RUN_FAILED = 1000
 RECORDING_SECONDS = 2
+# The console host's line when a viewer at a LAN address has gone.
+VIEWER_GONE = r"^\[[\d.:]+\] (session ended: .+|disconnected)$"
 SESSION_ENDED, ENOUGH_TEXT = (255, 160, 160), 50  # the colour of the words "The session ended"
 ERROR_RED, SUCCESS_GREEN = (255, 0, 0), (22, 150, 80)  # the viewer's notices
 
@@ -106,7 +108,7 @@ class ConsoleSharing:
         self.host = ConsoleHost(self.pc)
 
     def wait_for_the_end(self):
-        self.host.process.wait_for_line(r"^\[[\d.:]+\] (session ended: .+|disconnected)$")
+        self.host.process.wait_for_line(VIEWER_GONE)
 
     def saved(self, name):
         return self.inbox / name
@@ -313,5 +315,5 @@ def test_a_viewer_window_that_is_killed_leaves_the_pc_as_it_was(lab):
     host_pc.screen.type("locked")
 
     window.process.kill()
-    host.process.wait_for_line(r"^\[[\d.:]+\] (session ended: .+|disconnected)$")
+    host.process.wait_for_line(VIEWER_GONE)
     wait_until_free(host_pc, sample)

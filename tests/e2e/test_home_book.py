@@ -3,7 +3,7 @@ wallpaper and whether it is online, is reached again with one click, and can be 
 
 from PIL import Image
 
-from lab import wait_until
+from lab import is_near, wait_until
 from lab.home_window import HomeWindow
 from lab.scripted_viewer import ConsoleHost
 from lab.shapes import WHITE, Box, bounds, has_colour, runs
@@ -15,6 +15,7 @@ CARD_SIZE = (184, 112)
 # From the card's leading top corner, and from its trailing bottom corner.
 DOT_CENTRE, MENU_CENTRE = (15.5, 15), (22, 16)
 TICK_BOX = 18
+DOT_TOLERANCE, NOTICE_TOLERANCE = 12, 40
 
 
 def wide_boxes(image, colour, min_width, tolerance=0):
@@ -26,10 +27,6 @@ def wide_boxes(image, colour, min_width, tolerance=0):
         found = bounds(wide[top:bottom])
         boxes.append(Box(found.left + 1, top, found.right + min_width, bottom))
     return boxes
-
-
-def near(colour, wanted, tolerance=12):
-    return all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
 
 
 class BookWindow(HomeWindow):
@@ -73,7 +70,7 @@ class BookWindow(HomeWindow):
         return [colour for _, colour in below.convert("RGB").getcolors(maxcolors=1 << 16)]
 
     def shows_notice_in(self, colour):
-        return any(near(found, colour, 40) for found in self.notice_colours())
+        return any(is_near(found, colour, NOTICE_TOLERANCE) for found in self.notice_colours())
 
 
 def set_wallpaper(pc, colour):
@@ -96,7 +93,7 @@ def test_a_pc_once_controlled_is_kept_with_its_wallpaper_and_presence(lab):
     host.process.wait_for_line(r"\] disconnected$")
 
     card = home.look(lambda _: home.book_card(), "the office in the address book, with its wallpaper")
-    wait_until(lambda: near(home.dot(card), CARD_ONLINE), "a green dot on the office's card")
+    wait_until(lambda: is_near(home.dot(card), CARD_ONLINE, DOT_TOLERANCE), "a green dot on the office's card")
     assert (helper.data_folder / "book.txt").read_text().startswith(f"{host.id}\t\t")
 
     home.click(card)
@@ -108,7 +105,7 @@ def test_a_pc_once_controlled_is_kept_with_its_wallpaper_and_presence(lab):
     wait_until(lambda: home.shows_notice_in(AMBER), "the answer that the office is on")
 
     host.process.kill()
-    wait_until(lambda: near(home.dot(card), CARD_OFFLINE), "a grey dot once the office is off")
+    wait_until(lambda: is_near(home.dot(card), CARD_OFFLINE, DOT_TOLERANCE), "a grey dot once the office is off")
     home.wake_up(card)
     # The server asks the one PC that is on in the office's network: the helper itself.
     home.process.wait_for_line("^sending a wake-up packet for ")

@@ -8,6 +8,7 @@ import numpy
 import pytest
 from lab import ConsoleHost, ScriptedViewer, wait_until, wire
 from lab.home_window import TITLE, HomeWindow
+from lab import shapes
 from lab.shapes import WHITE, Box, bounds, has_colour, panel, runs
 from lab.update_site import UpdateSite
 
@@ -23,17 +24,9 @@ PLAIN_BUTTON = (0xF0, 0xF3, 0xF8)
 MIN_DIALOG_WIDTH = 300
 
 
-def filled_boxes(image, colour, min_width=40, min_height=20):
-    """The boxes filled with one colour, top to bottom and in each row from the left."""
-    fill = has_colour(image, colour)
-    found = []
-    for top, bottom in runs(fill.sum(axis=1) >= min_width):
-        if bottom - top < min_height:
-            continue
-        for left, right in runs(fill[top:bottom].mean(axis=0) > 0.5):
-            if right - left >= min_width:
-                found.append(Box(left, top, right, bottom))
-    return found
+def filled_boxes(image, colour, min_width=40):
+    """Buttons, fields and bars: boxes of one colour at least 20 pixels high."""
+    return shapes.filled_boxes(image, colour, min_width, min_height=20)
 
 
 def protected(pc, password):
@@ -61,7 +54,7 @@ class Home(HomeWindow):
     def boxes(self, colour, image):
         """The boxes of one colour in the dialog, or None while there is no dialog."""
         dialog = self.dialog(image)
-        return dialog and [box for box in filled_boxes(image, colour) if _inside(box, dialog)]
+        return dialog and [box for box in filled_boxes(image, colour) if box.is_inside(dialog)]
 
     def in_dialog(self, colour, count, what):
         """Waits for `count` boxes of one colour in the dialog."""
@@ -84,10 +77,6 @@ class Home(HomeWindow):
         self.click(box)
         self.pc.screen.key("ctrl+a", "ctrl+c")
         return wait_until(lambda: self.pc.screen.clipboard, "the copied text")
-
-
-def _inside(box, outer):
-    return outer.left <= box.left and box.right <= outer.right and outer.top <= box.top and box.bottom <= outer.bottom
 
 
 def _has(image, colour, pixels=12):

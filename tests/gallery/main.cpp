@@ -23,6 +23,9 @@ constexpr ButtonStyle BAR_BUTTON{.text = {13.5F, colours::WHITE},
                                  .radius = 7,
                                  .min_size = {0, 30}};
 
+// The virtual-key code of F1; those of F2 to F12 follow it.
+constexpr int KEY_F1 = 0x70;
+
 void report(std::string_view what, std::string_view value) {
     fmt::print("{}: {}\n", what, value);
     std::fflush(stdout);
@@ -51,7 +54,9 @@ public:
 private:
     /// The window's commands, for a test that does not know where the buttons are.
     void follow_function_keys(Ui& ui) {
-        const auto pressed = [&](int number) { return ui.context().key_press(static_cast<KeyCode>(0x6F + number)); };
+        const auto pressed = [&](int number) {
+            return ui.context().key_press(static_cast<KeyCode>(KEY_F1 + number - 1));
+        };
         if (pressed(2)) dialog_open_ = true;
         if (pressed(3)) {
             for (const Path& path : platform::pick_files(ui.text(TextKey::SendFile))) report("picked", path_text(path));

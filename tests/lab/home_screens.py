@@ -7,7 +7,7 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 from . import wire
-from .home_window import APPROVAL, HomeWindow, filled_boxes
+from .home_window import HomeWindow, approval_boxes
 from .lab import Lab
 from .scripted_viewer import DEFAULT_PORT, ScriptedViewer
 from .waiting import wait_until
@@ -68,7 +68,7 @@ class Photographer:
                 waiting = pool.submit(ScriptedViewer, pc.node.connect(pc.address, DEFAULT_PORT), password)
                 [(accept, _)] = home.approvals()
                 picture = settled(home.window)
-                self.save(picture.crop(filled_boxes(picture, APPROVAL, home.scale)[0]), f"card-approval-{language}")
+                self.save(picture.crop(approval_boxes(picture, home.scale)[0]), f"card-approval-{language}")
                 self.save(picture, f"main-approval-{language}")
                 home.click(accept)
                 viewer = waiting.result()

@@ -1,9 +1,7 @@
 """The home window, used as a person would use it: its cards and their buttons are found by their shapes and colours,
 so that nothing here depends on a font or a language."""
 
-import time
-
-from .shapes import WHITE, Box, has_colour, rows_of_items, runs
+from .shapes import WHITE, Box, filled_boxes, has_colour, rows_of_items, runs
 from .waiting import wait_until
 
 TITLE = "^OSKA TULM$"
@@ -13,21 +11,14 @@ APPROVAL = (0xFF, 0xF6, 0xE5)
 CORNER_RADIUS = 14
 FOOTER_HEIGHT = 30
 BODY_MARGIN = 8
-STILL_SECONDS = 0.2
 # Buttons, fields and bubbles are at least this high; text and check boxes are lower.
 CONTROL_HEIGHT = 24
 MIN_CARD_WIDTH = 200
 
 
-def filled_boxes(image, colour, scale):
-    """The boxes filled with one colour that are at least a card wide and hold no full-width content."""
-    fill = has_colour(image, colour)
-    found = []
-    for top, bottom in runs(fill.sum(axis=1) >= MIN_CARD_WIDTH * scale):
-        for left, right in runs(fill[top:bottom].mean(axis=0) > 0.25):
-            if right - left >= MIN_CARD_WIDTH * scale:
-                found.append(Box(left, top, right, bottom))
-    return found
+def approval_boxes(image, scale):
+    """The approval prompts, each a card wide, filled with their colour around their text and buttons."""
+    return filled_boxes(image, APPROVAL, MIN_CARD_WIDTH * scale, share=0.25)
 
 
 def framed_boxes(image, colour, scale):
@@ -46,10 +37,7 @@ def framed_boxes(image, colour, scale):
         inset = round(CORNER_RADIUS * scale)
         boxes += [Box(left - inset, top, right + inset, bottom + 1) for top, bottom in zip(rows[::2], rows[1::2])
                   if bottom - top > CONTROL_HEIGHT * scale]
-    def inside(box, other):
-        return box != other and other.left <= box.left and box.right <= other.right and other.top <= box.top \
-            and box.bottom <= other.bottom
-    return [box for box in boxes if not any(inside(box, other) for other in boxes)]
+    return [box for box in boxes if not any(box != other and box.is_inside(other) for other in boxes)]
 
 
 class HomeWindow:
@@ -66,13 +54,7 @@ class HomeWindow:
         self.window.activate()
 
     def look(self, find, what):
-        """Waits until `find(screenshot)` gives something, and the same again a moment later."""
-        def found():
-            first = find(self.window.screenshot())
-            time.sleep(STILL_SECONDS if first else 0)
-            return first and find(self.window.screenshot()) == first and first
-
-        return wait_until(found, f"{what} in the home window")
+        return self.window.look(find, f"{what} in the home window")
 
     def click(self, box):
         """Leaves the pointer in a corner of the header, where it brings up no tooltip."""
@@ -120,13 +102,13 @@ class HomeWindow:
     def approvals(self):
         """One row of buttons per waiting viewer: Accept and Decline."""
         def prompts(image):
-            found = filled_boxes(image, APPROVAL, self.scale)
+            found = approval_boxes(image, self.scale)
             rows = [self._buttons_in(image, box, APPROVAL) for box in found]
             return bool(found) and all(len(row) == 2 for row in rows) and rows
         return self.look(prompts, "an approval prompt")
 
     def no_approvals(self):
-        wait_until(lambda: not filled_boxes(self.window.screenshot(), APPROVAL, self.scale), "no approval prompt")
+        wait_until(lambda: not approval_boxes(self.window.screenshot(), self.scale), "no approval prompt")
 
     def copy_id_and_password(self):
         """What the Copy buttons put on the clipboard."""

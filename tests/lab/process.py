@@ -61,6 +61,10 @@ class Process:
                 return int(pids[0])
         return None
 
+    def status(self, name):
+        """A number that Linux keeps of the running program, such as "Threads", or "RssAnon" in KiB."""
+        return int(re.search(rf"^{name}:\s+(\d+)", Path(f"/proc/{self.pid}/status").read_text(), re.MULTILINE)[1])
+
     def wait(self, timeout=PATIENCE):
         try:
             return self._launcher.wait(timeout)

@@ -3,6 +3,7 @@
 import os
 import re
 import struct
+import time
 from pathlib import Path
 
 from PIL import Image
@@ -14,6 +15,7 @@ VIRTUAL_DISPLAY = ":977"
 BUTTONS = {"left": 1, "middle": 2, "right": 3}
 WHEEL_UP, WHEEL_DOWN = 4, 5
 DRAG_STEPS = 8
+STILL_SECONDS = 0.2
 
 
 class Surface:
@@ -44,6 +46,15 @@ class Surface:
 
     def pixel(self, x, y):
         return self.screenshot().getpixel((x, y))
+
+    def look(self, find, what):
+        """Waits until `find(screenshot)` gives something, and the same again a moment later, and returns that."""
+        def found():
+            first = find(self.screenshot())
+            time.sleep(STILL_SECONDS if first else 0)
+            return first and find(self.screenshot()) == first and first
+
+        return wait_until(found, what)
 
     def _move_to(self, x, y):
         left, top, _, _ = self.area
@@ -89,9 +100,6 @@ class Screen(Surface):
 
     def key_down(self, key):
         self._xdotool("keydown", key)
-
-    def key_up(self, key):
-        self._xdotool("keyup", key)
 
     @property
     def pointer(self):

@@ -32,6 +32,10 @@ class Box(NamedTuple):
     def shrunk(self, x, y):
         return Box(self.left + x, self.top + y, self.right - x, self.bottom - y)
 
+    def is_inside(self, outer):
+        return outer.left <= self.left and self.right <= outer.right and outer.top <= self.top \
+            and self.bottom <= outer.bottom
+
 
 def has_colour(image, colour, tolerance=0):
     """True or false for every pixel, by row and column."""
@@ -48,6 +52,18 @@ def bounds(mask):
     """The box around all that is true, or None."""
     rows, columns = runs(mask.any(axis=1)), runs(mask.any(axis=0))
     return Box(columns[0][0], rows[0][0], columns[-1][1], rows[-1][1]) if rows else None
+
+
+def filled_boxes(image, colour, min_width, min_height=0, share=0.5):
+    """The boxes filled with one colour, from the top and in each row from the left. In each of a box's columns more
+    than `share` of the pixels have that colour: the rest may be text, or the controls that stand on it."""
+    fill = has_colour(image, colour)
+    found = []
+    for top, bottom in runs(fill.sum(axis=1) >= min_width):
+        if bottom - top >= min_height:
+            found += [Box(left, top, right, bottom) for left, right in runs(fill[top:bottom].mean(axis=0) > share)
+                      if right - left >= min_width]
+    return found
 
 
 def panel(image, colour, min_width=100):

@@ -1,14 +1,11 @@
 """The viewer's window, used as a person would use it: by looking for a button and clicking it."""
 
-import time
-
 from .shapes import WHITE, Box, bounds, has_colour, panel, rows_of_items
 from .waiting import wait_until
 
 BAR, DRAWING_BAR, BACKDROP = (16, 32, 74), (28, 40, 70), (12, 16, 26)
 CHAT_WIDTH, CHAT_BUTTON_WIDTH = 300, 30
 REMOTE_SIZE = (1280, 720)
-STILL_SECONDS = 0.2
 
 # With a host that allows everything and has one screen.
 TOOLBAR = ("send file", "chat", "view only", "quality", "actions", "record", "voice call", "draw", "full screen",
@@ -40,13 +37,7 @@ class ViewerWindow:
         return viewer
 
     def look(self, find, what):
-        """Waits until `find(screenshot)` gives something, and the same again a moment later."""
-        def found():
-            first = find(self.window.screenshot())
-            time.sleep(STILL_SECONDS if first else 0)
-            return first and find(self.window.screenshot()) == first and first
-
-        return wait_until(found, f"{what} in the viewer")
+        return self.window.look(find, f"{what} in the viewer")
 
     def click(self, box):
         """Leaves the pointer in a corner, where it brings up no tooltip."""

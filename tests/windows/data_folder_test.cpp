@@ -74,8 +74,9 @@ TEST(Autostart, WritesTheQuotedPathIntoTheRunKey) {
 
     std::array<wchar_t, MAX_PATH> value{};
     DWORD size = sizeof value;
-    RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"OSKA TULM", RRF_RT_REG_SZ,
-                 nullptr, value.data(), &size);
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"OSKA TULM",
+                           RRF_RT_REG_SZ, nullptr, value.data(), &size),
+              ERROR_SUCCESS);
     EXPECT_EQ(win::narrow(value.data()), "\"C:\\برامج\\OSKATULM.exe\" --minimized");
     EXPECT_TRUE(set_autostart(false));
     EXPECT_FALSE(autostart_enabled());

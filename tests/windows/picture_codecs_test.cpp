@@ -23,7 +23,7 @@ TEST(PictureFiles, AreSavedInTheFormatOfTheirExtensionAndReadByTheirContent) {
         const Path path = platform::temp_folder() / to_path(fmt::format("صورة.{}", extension));
         must(save_picture(path, picture));
         const Bytes content = must(read_file(path));
-        platform::remove_file(path);
+        must(platform::remove_file(path));
         EXPECT_TRUE(as_text(content).starts_with(signature));
         EXPECT_LT(difference(must(decode_picture(content)), picture), 3);
     }

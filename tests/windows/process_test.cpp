@@ -13,7 +13,7 @@ namespace {
 
 using namespace test;
 
-Command cmd(std::string line) {
+Command cmd(const std::string& line) {
     return {.program = tool_path(SystemTool::Cmd), .raw_tail = "/d /c " + line};
 }
 

@@ -43,7 +43,8 @@ TEST(Socket, TimeoutsLoseNoBytes) {
     EXPECT_TRUE(failed_with(streams.host.read_some(buffer, Clock::now() + 10ms), ErrorKind::TimedOut));
 
     const std::jthread dripping([&] {
-        for (size_t i = 0; i < COUNT; ++i, std::this_thread::sleep_for(1ms)) streams.viewer.write_all(as_bytes("x"));
+        for (size_t i = 0; i < COUNT; ++i, std::this_thread::sleep_for(1ms))
+            EXPECT_TRUE(streams.viewer.write_all(as_bytes("x")));
         streams.viewer.finish_writing();
     });
     size_t received = 0;

@@ -1,10 +1,11 @@
 """Runs clang-tidy with the checks of .clang-tidy, and checks that includes point only down the layout of src/.
 
-    ./dev lint                  every source of src/ and server/
+    ./dev lint                  every source of src/, server/, tests/ and bench/
     ./dev lint src/net          the sources under some folders or files
 
-The Linux build's sources are read with the flags of the preset linux-asan. Those of src/platform/windows are read
-with the flags of the preset windows, by Clang for the MinGW target.
+The sources of the Linux build are read with the flags of the preset linux-asan. Those that only the Windows build
+has (src/platform/windows, tests/windows, the gallery and the lab's programs) are read with the flags of the preset
+windows, by Clang for the MinGW target. tests/fuzz builds only in the preset linux-fuzz, and is not read.
 """
 
 import json
@@ -18,13 +19,13 @@ from .paths import LOGS, ROOT
 from .steps import Failure, say
 
 CLANG_TIDY = "clang-tidy-19"
-FOLDERS = ("src", "server")
-WINDOWS_ONLY = ROOT / "src" / "platform" / "windows"
+FOLDERS = ("src", "server", "tests", "bench")
 SIDE_BY_SIDE = 8
 # The compile commands are GCC's. Clang knows not all of its warning options, and blames the callers of libstdc++ 12's
 # stable_sort for what it does inside (as the Clang builds of cmake/compiler.cmake say too).
 COMMON_OPTIONS = ["--quiet", "--extra-arg=-Wno-unknown-warning-option", "--extra-arg=-Wno-deprecated-declarations"]
-WINDOWS_OPTIONS = ["--extra-arg=--target=x86_64-w64-mingw32"]
+# MinGW's headers declare the entry points of a COM DLL, which GCC, unlike Clang, lets the definition export.
+WINDOWS_OPTIONS = ["--extra-arg=--target=x86_64-w64-mingw32", "--extra-arg=-Wno-dll-attribute-on-redeclaration"]
 
 # Each folder of src/ may include only those before it. platform/windows belongs to platform.
 LAYOUT = ("base", "platform", "media", "core", "net", "host", "ui", "viewer", "service", "home", "app")
@@ -41,8 +42,9 @@ def run(arguments):
     _print(upward)
     linux = cmake.configure("linux-asan")
     windows = cmake.configure("windows")
-    jobs = [(file, linux, []) for file in _sources(linux, wanted) if not file.is_relative_to(WINDOWS_ONLY)]
-    jobs += [(file, windows, WINDOWS_OPTIONS) for file in _sources(windows, wanted) if file.is_relative_to(WINDOWS_ONLY)]
+    on_linux = _sources(linux, wanted)
+    jobs = [(file, linux, []) for file in on_linux]
+    jobs += [(file, windows, WINDOWS_OPTIONS) for file in sorted(set(_sources(windows, wanted)) - set(on_linux))]
     if not jobs:
         raise Failure("no source of the builds is in " + " or ".join(arguments.paths))
     say(f"clang-tidy over {len(jobs)} sources, {SIDE_BY_SIDE} at a time")
@@ -73,10 +75,11 @@ def includes_against_layout():
         if path.suffix not in (".h", ".cpp") or path.parent == source:
             continue
         folder = path.relative_to(source).parts[0]
-        for match in INCLUDE.finditer(path.read_text()):
+        text = path.read_text()
+        for match in INCLUDE.finditer(text):
             included = match[1]
             if included in LAYOUT and LAYOUT.index(included) > LAYOUT.index(folder):
-                line = path.read_text().count("\n", 0, match.start()) + 1
+                line = text.count("\n", 0, match.start()) + 1
                 found.append(f"{path.relative_to(ROOT)}:{line}: {folder}/ includes {included}/, which comes later")
     return found
 

@@ -19,26 +19,29 @@ using Arguments = std::vector<std::wstring>;
 
 constexpr wchar_t FIELD_END = 0x1f;
 constexpr wchar_t RECORD_END = 0x1e;
+constexpr int FAILED = 1;
 constexpr int NO_SUCH_PROCESS = 128;
 
-void write(HANDLE file, std::span<const std::byte> bytes) {
+bool write(HANDLE file, std::span<const std::byte> bytes) {
     DWORD written = 0;
-    WriteFile(file, bytes.data(), bytes.size(), &written, nullptr);
+    return WriteFile(file, bytes.data(), bytes.size(), &written, nullptr) && written == bytes.size();
 }
 
 void print(std::string_view text) {
     write(GetStdHandle(STD_OUTPUT_HANDLE), std::as_bytes(std::span(text)));
 }
 
-void record(const std::wstring& tool, const Arguments& arguments) {
+bool record(const std::wstring& tool, const Arguments& arguments) {
     std::wstring entry = std::wstring(GetCommandLineW()) + FIELD_END;
     for (const auto& argument : arguments) entry += argument + FIELD_END;
     entry += RECORD_END;
 
     const std::wstring path = L"C:\\lab\\" + tool + L".calls";
     HANDLE log = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-    write(log, std::as_bytes(std::span(entry)));
+    if (log == INVALID_HANDLE_VALUE) return false;
+    const bool recorded = write(log, std::as_bytes(std::span(entry)));
     CloseHandle(log);
+    return recorded;
 }
 
 std::wstring value_after(const Arguments& arguments, std::wstring_view option) {
@@ -85,19 +88,20 @@ std::vector<DWORD> children_of(DWORD parent) {
     return children;
 }
 
-bool end_process(DWORD id, bool with_children) {
+/// Returns taskkill's exit code. A child that has ended by itself meanwhile is no failure.
+int end_process(DWORD id, bool with_children) {
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id);
-    if (!process) return false;
+    if (!process) return NO_SUCH_PROCESS;
     const auto children = with_children ? children_of(id) : std::vector<DWORD>{};
-    TerminateProcess(process, 1);
+    const bool ended = TerminateProcess(process, 1);
     CloseHandle(process);
     for (DWORD child : children) end_process(child, true);
-    return true;
+    return ended ? 0 : FAILED;
 }
 
 int taskkill(const Arguments& arguments) {
     const DWORD id = std::wcstoul(value_after(arguments, L"/PID").c_str(), nullptr, 10);
-    return end_process(id, std::ranges::count(arguments, L"/T") > 0) ? 0 : NO_SUCH_PROCESS;
+    return end_process(id, std::ranges::count(arguments, L"/T") > 0);
 }
 
 }  // namespace
@@ -106,7 +110,8 @@ int wmain(int count, wchar_t** words) {
     std::wstring tool = std::filesystem::path(words[0]).stem();
     CharLowerW(tool.data());
     const Arguments arguments(words + 1, words + count);
-    record(tool, arguments);
+    // A call that leaves no record fails, so that a test does not count too few calls.
+    if (!record(tool, arguments)) return FAILED;
 
     if (tool == L"getmac") return getmac();
     if (tool == L"powershell") return powershell(arguments);

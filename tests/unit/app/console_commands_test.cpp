@@ -46,14 +46,14 @@ protected:
         return running;
     }
 
-    auto start_run(std::string script, RunLimits limits = {}, bool extras = true) {
+    auto start_run(const std::string& script, RunLimits limits = {}, bool extras = true) {
         const auto run = [=](const std::string& target) {
             return run_remote_script(target, PASSWORD, script, Shell::PowerShell, limits);
         };
         return start(run, extras);
     }
 
-    auto start_selftest(Path file, SelftestLimits limits) {
+    auto start_selftest(const Path& file, SelftestLimits limits) {
         return start([=](const std::string& target) { return run_selftest(target, PASSWORD, file, limits); });
     }
 
@@ -152,6 +152,7 @@ TEST_F(ConsoleCommands, ProbeDrawsAfterTheFirstPictureAndStopsAtADamagedOne) {
 
 TEST_F(ConsoleCommands, SelftestSendsItsWholeFileHoweverShortItsPatienceForPictures) {
     platform::set_env_var("OSKATULM_SELFTEST_DEST", "desktop");
+    // NOLINTNEXTLINE(bugprone-string-constructor): large on purpose, so that sending it outlasts that patience.
     write_text(root / "a.bin", std::string(20'000'000, 'x'));
     auto selftest = start_selftest(root / "a.bin", {.best_picture = 0s});
     EXPECT_EQ(next_message<FileStart>(host->reader).name, "desktop/a.bin");

@@ -70,6 +70,7 @@ Result<> delete_service(std::string_view name) {
     return {};
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the platform's signature, whose Windows side keeps the body.
 Result<> run_as_service(std::string_view /*name*/, std::function<void(std::stop_token)> /*body*/) {
     return fakes::errno_error(ECONNREFUSED);
 }

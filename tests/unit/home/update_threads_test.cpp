@@ -14,7 +14,7 @@ using Kind = HomeUpdateState::Kind;
 const UpdateInfo NEWER{.version = "0.12.0"};
 
 struct Steps {
-    Updater updater(std::optional<UpdateInfo> found = NEWER) {
+    Updater updater(const std::optional<UpdateInfo>& found = NEWER) {
         return {.check = [found] { return Result<std::optional<UpdateInfo>>(found); },
                 .install = [this](const UpdateInfo& update) { return installed(update, "here"); },
                 .install_through_service = [this](const UpdateInfo& update) { return installed(update, "service"); },

@@ -124,12 +124,6 @@ ScriptedConnection ScriptedServer::answer(std::string_view line, std::string_vie
     return connection;
 }
 
-std::string random_text(size_t size) {
-    Bytes bytes(size);
-    fill_random(bytes);
-    return std::string(as_text(bytes));
-}
-
 std::string read_to_end(const platform::TcpStream& stream) {
     std::string text;
     Bytes buffer(64 * 1024);

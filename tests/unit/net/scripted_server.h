@@ -9,6 +9,7 @@
 #include "base/crypto.h"
 #include "fakes/posix.h"
 #include "platform/socket.h"
+#include "support/connections.h"
 
 namespace tulm::test {
 
@@ -70,7 +71,6 @@ private:
     return std::async(std::launch::async, std::move(work));
 }
 
-[[nodiscard]] std::string random_text(size_t size);
 /// All that comes before the end of the stream. An error ends the test.
 [[nodiscard]] std::string read_to_end(const platform::TcpStream& stream);
 

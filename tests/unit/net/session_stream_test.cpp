@@ -222,7 +222,7 @@ protected:
 TEST_P(LastBytes, MoreThanEveryBufferHoldsArrivesWhileTheReceiverKeepsTalking) {
     const auto [viewer, host] = open_session();
     const std::string file = random_text(24 * 1024 * 1024);
-    const auto sending = in_background([&] {
+    const std::jthread sending([&] {
         write(host, file);
         host.finish_writing();
         (void)read_to_end(host);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "base/text.h"
 #include "server/request.h"
 #include "server/web_socket.h"
+#include "support/connections.h"
 #include "support/expect.h"
 #include "support/fresh_pc.h"
 
@@ -19,6 +21,7 @@ namespace tulm::server {
 namespace {
 
 namespace websocket = boost::beast::websocket;
+using test::random_text;
 
 const std::string REGISTER = "REGISTER 123456789 " + std::string(64, 'a');
 const std::string ENDED = "(ended)";
@@ -64,12 +67,6 @@ private:
     websocket::stream<tcp::socket, false> stream_{io_};
 };
 
-std::string random_text(size_t size) {
-    Bytes bytes(size);
-    fill_random(bytes);
-    return std::string(as_text(bytes));
-}
-
 /// No wait ends unless a test shortens it, however slow the machine is.
 constexpr Limits PATIENT{.request_wait = 1h, .join_wait = 1h, .silence = 1h, .closing_wait = 1h};
 
@@ -95,7 +92,7 @@ TEST(Server, RelaysBinaryMessagesUnchangedUntilOneSideCloses) {
     const auto server = start();
     Session session(*server);
     const std::vector<std::string> messages{"P2P none", "", random_text(262'144), "x", random_text(MAX_MESSAGE_SIZE)};
-    const auto viewer = std::async(std::launch::async, [&] {
+    const std::jthread viewer([&] {
         EXPECT_EQ(session.viewer->receive(), "from the host");
         session.viewer->send("INCOMING 1", true);
         for (const std::string& message : messages) session.viewer->send(message);
@@ -116,7 +113,7 @@ TEST(Server, ASlowReaderHoldsBackItsSenderAndNobodyElse) {
     Session session(*server);
     const std::string message = random_text(262'144);
     std::atomic<int> sent = 0;
-    const auto viewer = std::async(std::launch::async, [&] {
+    const std::jthread viewer([&] {
         while (sent < COUNT && session.viewer->send(message)) ++sent;
         session.viewer.reset();
     });
@@ -150,7 +147,7 @@ TEST(Server, DropsClientsThatMisbehave) {
     session.viewer->send("still here");
     EXPECT_EQ(session.host->receive(), "still here");
 
-    const auto viewer = std::async(std::launch::async, [&] {
+    const std::jthread viewer([&] {
         session.viewer->send(std::string(MAX_MESSAGE_SIZE + 1, 'x'));
         EXPECT_EQ(session.viewer->receive(), ENDED);
     });

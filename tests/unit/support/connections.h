@@ -1,4 +1,4 @@
-// Connected pairs over loopback, and ways to look at the messages that pass between them.
+// Connected pairs over loopback, random payloads for them, and ways to look at the messages that pass between them.
 #pragma once
 
 #include "core/secure.h"
@@ -15,6 +15,13 @@ struct StreamPair {
     const auto listener = must(platform::TcpListener::bind({"127.0.0.1", 0}));
     auto viewer = must(platform::TcpStream::connect({"127.0.0.1", listener.port()}));
     return {std::move(viewer), must(listener.accept())};
+}
+
+/// Random bytes, seen as text.
+[[nodiscard]] inline std::string random_text(size_t size) {
+    Bytes bytes(size);
+    fill_random(bytes);
+    return std::string(as_text(bytes));
 }
 
 /// Both ends of a session whose handshake is done.
