@@ -70,8 +70,9 @@ void FileReceiver::finish(const FileEnd& message) {
 void FileReceiver::give_up(OpenFiles::iterator entry, const Error& reason) {
     const Path path = std::move(entry->second.path);
     open_files_.erase(entry);  // which closes it: Windows removes no file that is open
-    // Under its name, a part of the file would pass for all of it. Removing it also frees a disk that filled up.
-    platform::remove_file(path);
+    // Under its name, a part of the file would pass for all of it. Removing it also frees a disk that filled up; if
+    // that fails too, the failure reported below still tells that the file is not whole.
+    (void)platform::remove_file(path);
     report_failure(display_file_name(path), reason);
 }
 
