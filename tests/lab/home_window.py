@@ -142,13 +142,7 @@ class HomeWindow:
         self.pc.screen.key("Return")
 
     def send_file(self, path):
-        before = len(self.pc.screen.windows())
-        self.click(self.session_card()[-1][2])
-        chooser = wait_until(lambda: self.pc.screen.windows()[before:], "the file dialog")[0]
-        chooser.activate()
-        self.pc.screen.type(self.pc.windows_path(path))
-        self.pc.screen.key("Return")
-        wait_until(lambda: len(self.pc.screen.windows()) == before, "the file dialog to close")
+        self.pc.screen.choose_file(lambda: self.click(self.session_card()[-1][2]), self.pc.windows_path(path))
 
     def close(self):
         self.window.close()

@@ -120,6 +120,16 @@ class Screen(Surface):
         windows = [Window(self, self._node, row[0], "".join(row[3:])) for row in rows]
         return [window for window in windows if re.search(pattern, window.title)]
 
+    def choose_file(self, open_dialog, path):
+        """Calls `open_dialog`, types the Windows path into the file dialog that it opens and waits for that to close."""
+        before = len(self.windows())
+        open_dialog()
+        chooser = wait_until(lambda: self.windows()[before:], "the file dialog")[0]
+        chooser.activate()
+        self.type(path)
+        self.key("Return")
+        wait_until(lambda: len(self.windows()) == before, "the file dialog to close")
+
     def window(self, pattern, timeout=PATIENCE):
         """Waits for a window, and gives the newest if there are several."""
         return wait_until(lambda: self.windows(pattern), f"a window {pattern!r} on {self._node.name}", timeout)[-1]

@@ -133,13 +133,7 @@ class ViewerWindow:
 
     def pick_file(self, path):
         """Leaves the question about the destination open."""
-        before = len(self.pc.screen.windows())
-        self.press("send file")
-        chooser = wait_until(lambda: self.pc.screen.windows()[before:], "the file dialog")[0]
-        chooser.activate()
-        self.pc.screen.type(self.pc.windows_path(path))
-        self.pc.screen.key("Return")
-        wait_until(lambda: len(self.pc.screen.windows()) == before, "the file dialog to close")
+        self.pc.screen.choose_file(lambda: self.press("send file"), self.pc.windows_path(path))
 
     def chat(self):
         """The rows of the open chat panel."""

@@ -1,6 +1,7 @@
-"""Runs clang-tidy with the checks of .clang-tidy, and checks that includes point only down the layout of src/.
+"""Runs clang-tidy with the checks of .clang-tidy, checks that includes point only down the layout of src/, and
+reads the Python with pyflakes for names that are unused or undefined.
 
-    ./dev lint                  every source of src/, server/, tests/ and bench/
+    ./dev lint                  every source of src/, server/, tests/, bench/ and tools/
     ./dev lint src/net          the sources under some folders or files
 
 The sources of the Linux build are read with the flags of the preset linux-asan. Those that only the Windows build
@@ -19,7 +20,8 @@ from .paths import LOGS, ROOT
 from .steps import Failure, say
 
 CLANG_TIDY = "clang-tidy-19"
-FOLDERS = ("src", "server", "tests", "bench")
+PYFLAKES = "pyflakes3"
+FOLDERS = ("src", "server", "tests", "bench", "tools")
 SIDE_BY_SIDE = 8
 # The compile commands are GCC's. Clang knows not all of its warning options, and blames the callers of libstdc++ 12's
 # stable_sort for what it does inside (as the Clang builds of cmake/compiler.cmake say too).
@@ -40,24 +42,41 @@ def run(arguments):
     wanted = [(ROOT / path).resolve() for path in arguments.paths] or [ROOT / folder for folder in FOLDERS]
     upward = includes_against_layout()
     _print(upward)
+    python = _pyflakes(wanted)
+    _print(python)
     linux = cmake.configure("linux-asan")
     windows = cmake.configure("windows")
     on_linux = _sources(linux, wanted)
     jobs = [(file, linux, []) for file in on_linux]
     jobs += [(file, windows, WINDOWS_OPTIONS) for file in sorted(set(_sources(windows, wanted)) - set(on_linux))]
-    if not jobs:
-        raise Failure("no source of the builds is in " + " or ".join(arguments.paths))
+    if not jobs and not _python_files(wanted):
+        raise Failure("no source of the builds and no Python is in " + " or ".join(arguments.paths))
     say(f"clang-tidy over {len(jobs)} sources, {SIDE_BY_SIDE} at a time")
     with ThreadPoolExecutor(SIDE_BY_SIDE) as pool:
         findings = [text for text in pool.map(lambda job: _tidy(*job), jobs) if text]
     log = LOGS / "lint.log"
     log.parent.mkdir(parents=True, exist_ok=True)
-    log.write_text("\n".join(findings))
+    log.write_text("\n".join(python + findings))
     _print(findings)
-    if findings or upward:
-        print(f"{len(findings)} sources with findings, {len(upward)} includes up the layout; the log is {log}")
+    if findings or upward or python:
+        print(f"{len(findings)} sources with findings, {len(upward)} includes up the layout, {len(python)} lines of "
+              f"pyflakes; the log is {log}")
         return 1
     return 0
+
+
+def _python_files(wanted):
+    return sorted({file for path in wanted for file in ([path] if path.is_file() else path.rglob("*.py"))
+                   if file.suffix == ".py"})
+
+
+def _pyflakes(wanted):
+    """What pyflakes says of the Python files among those wanted, a line each."""
+    files = _python_files(wanted)
+    if not files:
+        return []
+    result = subprocess.run([PYFLAKES, *files], cwd=ROOT, capture_output=True, text=True)
+    return (result.stdout + result.stderr).splitlines()
 
 
 def includes_point_down():
