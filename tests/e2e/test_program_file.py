@@ -15,6 +15,7 @@ WINDOWS_DLLS = set("""advapi32 bcrypt comctl32 comdlg32 crypt32 d3d11 dwmapi dxg
     userenv version windowscodecs winmm ws2_32 wtsapi32""".split())
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 LOAD_CONFIG_DIRECTORY = 10
+DEPENDENT_LOAD_FLAGS = 0x4E  # where the 64-bit load configuration keeps them
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
 # One that the exe imports, and two that its windows load by name as they open. Wine takes its own WINMM.dll even from
 # an exe without the load flags, so only Windows tells about that one.
@@ -76,7 +77,7 @@ def test_the_loader_takes_the_programs_dlls_from_system32_only():
     load_config = PeFile(EXE).directory(LOAD_CONFIG_DIRECTORY)
     assert load_config, "a load configuration"
     size, = struct.unpack_from("<I", load_config)
-    dependent_load_flags, = struct.unpack_from("<H", load_config, 0x4E)
+    dependent_load_flags, = struct.unpack_from("<H", load_config, DEPENDENT_LOAD_FLAGS)
     assert (size, dependent_load_flags) == (len(load_config), LOAD_LIBRARY_SEARCH_SYSTEM32)
 
     headers = subprocess.check_output(["x86_64-w64-mingw32-objdump", "--private-headers", EXE], text=True)
