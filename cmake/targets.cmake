@@ -24,3 +24,13 @@ function(add_folder_library name)
     target_include_directories(tulm_${name} ${scope} ${arg_INCLUDES})
     target_link_libraries(tulm_${name} ${scope} ${arg_LINKS})
 endfunction()
+
+# Gives a Windows executable the load configuration of platform/windows/dll_search.cpp, which nothing calls: the link
+# asks for it by name, and load_config.py then enters it in the image's directory, as binutils 2.40 does not.
+function(add_load_config target)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+    target_link_options(${target} PRIVATE -Wl,--require-defined=_load_config_used -Wl,-Map=${map})
+    add_custom_command(TARGET ${target} POST_BUILD VERBATIM
+        COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/load_config.py $<TARGET_FILE:${target}> ${map})
+endfunction()

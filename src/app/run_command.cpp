@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/console_viewer.h"
 #include "base/text.h"
 #include "platform/console.h"
 #include "platform/system.h"
@@ -57,6 +58,8 @@ Result<int> run_remote_script(std::string_view target, std::string_view password
                               const RunLimits& limits) {
     TRY(check_script_length(script));
     ViewerSession session = TRY(connect_viewer_session(target, password));
+    // Before anything is sent: the command would run on whichever PC now answers to that ID.
+    TRY(check_peer_identity(target, session.fingerprint));
     if (!session.extras) return too_old();
     TRY(confirm_commands_run(session.channel, limits));
 

@@ -8,6 +8,7 @@ from PIL import Image
 
 POWERSHELL_PRELUDE = "[Console]::OutputEncoding=[Text.Encoding]::UTF8; $ProgressPreference='SilentlyContinue'\n"
 RUN_FAILED = 1000
+IDENTITY_CHANGED = "Warning: the device identity changed\n"
 PEN_BLUE = (40, 120, 224)
 
 
@@ -34,6 +35,17 @@ def test_run_passes_a_remote_command_through(lab):
     code, output, error = run("dir", "cmd", target=f"{host_pc.address}:1")
     assert (code, output) == (RUN_FAILED, "") and re.fullmatch(r"could not reach that PC .*\n", error)
     assert run("dir", "cmd", OSKATULM_PASSWORD="not the one") == (RUN_FAILED, "", "wrong code\n")
+
+    known_devices = viewer_pc.data_folder / "known_devices.txt"
+    with host.viewer() as outsider:
+        fingerprint = outsider.fingerprint
+    assert known_devices.read_text() == f"{host_pc.address}\t{fingerprint}\n", "the PC, as it was first seen"
+    known_devices.write_text(f"{host_pc.address}\tAAAA-BBBB-CCCC-DDDD\n")
+    code, output, error = run("echo ran> ran.txt", "cmd")
+    assert (code, output) == (RUN_FAILED, "") and error.startswith(IDENTITY_CHANGED), error
+    assert error.endswith(f"\nAAAA-BBBB-CCCC-DDDD  →  {fingerprint}\n"), error
+    assert not (host_pc.home / "ran.txt").exists()
+    assert known_devices.read_text() == f"{host_pc.address}\tAAAA-BBBB-CCCC-DDDD\n"
 
 
 def test_a_command_and_its_children_end_with_a_stop_the_viewer_or_the_host(pc):

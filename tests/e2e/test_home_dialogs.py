@@ -120,6 +120,23 @@ def test_a_command_runs_on_two_saved_pcs_with_each_ones_output_and_code(lab):
     home.close()
 
 
+def test_a_saved_pc_whose_identity_changed_runs_no_command(lab):
+    lab.server()
+    host_pc, home_pc = lab.pcs("host", "home")
+    host = ConsoleHost(host_pc).wait_until_online()
+    write_book(home_pc, (host.id, "Changed", host.password))
+    known_devices = home_pc.data_folder / "known_devices.txt"
+    known_devices.write_text(f"{host.id}\tAAAA-BBBB-CCCC-DDDD\n")
+    home = Home(home_pc, env={"OSKATULM_TEST_MANY": "Write-Output 'never'"})
+
+    result = home.in_dialog(FIELD, 2, "the command and the result")[1]
+    home.dialog_shows(FAILED_RED, "the refused run")
+    assert home.copy_text_of(result).startswith("Warning: the device identity changed")
+    assert host_pc.tool_calls("powershell") == []
+    assert known_devices.read_text() == f"{host.id}\tAAAA-BBBB-CCCC-DDDD\n"
+    home.close()
+
+
 def test_a_help_request_gets_its_number_from_the_server(lab):
     server = lab.server()
     home_pc = lab.pc("home")

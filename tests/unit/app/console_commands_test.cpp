@@ -6,6 +6,8 @@
 #include "app/run_command.h"
 #include "app/selftest.h"
 #include "core/annotations.h"
+#include "core/data_folder.h"
+#include "core/device_key.h"
 #include "core/handshake.h"
 #include "core/identity.h"
 #include "media/picture_file.h"
@@ -23,6 +25,7 @@ using testing::EndsWith;
 using testing::HasSubstr;
 
 const std::string PASSWORD = "123456";
+const std::string OLD_FINGERPRINT = "AAAA-BBBB-CCCC-DDDD";
 
 /// Black on the left quarter, white on the rest.
 Tiles picture(Size size) {
@@ -37,14 +40,20 @@ class ConsoleCommands : public FreshPc {
 protected:
     template <typename Command>
     auto start(Command command, bool extras = true) {
-        auto running = std::async(std::launch::async, command, fmt::format("127.0.0.1:{}", listener.port()));
+        auto running = std::async(std::launch::async, command, target());
         stream = must(listener.accept());
         auto handshake = must(host_handshake(*stream, [](PasswordKind) { return PASSWORD; }, patiently())).value();
         EXPECT_EQ(handshake.name, format_device_id(must(load_identity()).id));
-        host.emplace(std::move(handshake.channel));
-        send(HelloOk{.extras = extras});
+        if (proves_identity) {
+            host.emplace(must(answer_viewer(std::move(handshake), true)).value());
+        } else {
+            host.emplace(std::move(handshake.channel));
+            send(HelloOk{.extras = extras});
+        }
         return running;
     }
+
+    std::string target() const { return fmt::format("127.0.0.1:{}", listener.port()); }
 
     auto start_run(const std::string& script, RunLimits limits = {}, bool extras = true) {
         const auto run = [=](const std::string& target) {
@@ -76,6 +85,10 @@ protected:
     platform::TcpListener listener = must(platform::TcpListener::bind({"127.0.0.1", 0}));
     std::optional<platform::TcpStream> stream;
     std::optional<SecureChannel> host;
+    /// The host answers as a current one does, with the key of this process.
+    bool proves_identity = false;
+    const std::string fingerprint = device_fingerprint(device_key().public_key());
+    const Path known_devices = data_dir() / "known_devices.txt";
 };
 
 TEST_F(ConsoleCommands, RunTypesItsInputAndPrintsOnlyItsOwnOutput) {
@@ -118,6 +131,35 @@ TEST_F(ConsoleCommands, RunSendsNoCommandThatTheHostWouldNotRunAsItIs) {
 
     EXPECT_EQ(error_text(run_remote_script("127.0.0.1:1", PASSWORD, std::string(20001, 'x'), Shell::Cmd)),
               "the command is too long (20001 characters; the limit is 20000)");
+}
+
+TEST_F(ConsoleCommands, RunRemembersAPcSeenForTheFirstTimeAndRunsOnItAgain) {
+    write_text(known_devices, fmt::format("987654321\t{}\n", OLD_FINGERPRINT));
+    const std::string remembered = fmt::format("987654321\t{}\n{}\t{}\n", OLD_FINGERPRINT, target(), fingerprint);
+    proves_identity = true;
+    for (int time = 0; time < 2; ++time) {
+        auto run = start_run("dir");
+        send(Control{ControlCmd::RunsCommands});
+        send(ScriptOutput{.id = 1, .done = true, .code = 4});
+        EXPECT_EQ(must(run.get()), 4);
+        EXPECT_EQ(read_text(known_devices), remembered);
+    }
+}
+
+TEST_F(ConsoleCommands, RunSendsNothingToAPcWhoseIdentityChanged) {
+    const std::string stored = fmt::format("{}\t{}\n", target(), OLD_FINGERPRINT);
+    for (const bool proves : {true, false}) {
+        write_text(known_devices, stored);
+        proves_identity = proves;
+        auto run = start_run("dir");
+        EXPECT_THAT(rest_as_texts(), ElementsAre());
+        EXPECT_EQ(error_text(run.get()),
+                  "Warning: the device identity changed\n"
+                  "This device's fingerprint differs from your last connection. It may be another PC using the same "
+                  "ID, or OSKA TULM was reinstalled. Check with the owner before you continue.\n" +
+                      OLD_FINGERPRINT + "  →  " + (proves ? fingerprint : ""));
+        EXPECT_EQ(read_text(known_devices), stored);
+    }
 }
 
 TEST_F(ConsoleCommands, ProbeEndsOnTimeWhenNothingArrives) {
