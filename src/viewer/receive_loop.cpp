@@ -52,7 +52,7 @@ public:
 
     /// Waits for the user's answer if the message would not fit.
     void make_room(const SessionMessage& message) const {
-        if (held_.empty() || held_bytes_ + held_size(message) <= HELD_BYTES_LIMIT) return;
+        if (!is_kept(message) || held_.empty() || held_bytes_ + held_size(message) <= HELD_BYTES_LIMIT) return;
         trust_.wait([](PeerTrust trust) { return trust != PeerTrust::Undecided; });
     }
 
@@ -73,7 +73,8 @@ public:
         if (held_.empty() || trust == PeerTrust::Undecided) return {};
         held_bytes_ = 0;
         Messages answered = std::exchange(held_, {});
-        return trust == PeerTrust::Trusted ? answered : Messages{};
+        if (trust == PeerTrust::Refused) return {};
+        return answered;
     }
 
     /// How long a read may wait before the answer is looked for again.
