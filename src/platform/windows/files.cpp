@@ -130,7 +130,12 @@ bool path_exists(const Path& path) {
 
 bool is_plain_folder(const Path& path) {
     const auto entry = open_without_following(path, FILE_READ_ATTRIBUTES);
-    return entry && is_real_folder(*entry).value_or(false);
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!entry || !GetFileInformationByHandleEx(entry->get(), FileAttributeTagInfo, &info, sizeof info)) return false;
+    // A folder that a cloud drive keeps on demand is a reparse point too, but it leads nowhere else.
+    const bool leads_elsewhere =
+        (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(info.ReparseTag);
+    return (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !leads_elsewhere;
 }
 
 Result<bool> write_file_stream(const Path& file, std::string_view stream, ByteView content) {
