@@ -4,6 +4,7 @@
 #include <ranges>
 
 #include "base/case_data.h"
+#include "base/format_data.h"
 
 namespace tulm {
 namespace {
@@ -204,6 +205,10 @@ bool is_white_space(char32_t character) {
     constexpr std::u32string_view SINGLES = U" \u0085\u00A0\u1680\u2028\u2029\u202F\u205F\u3000";
     return (character >= U'\t' && character <= U'\r') || (character >= 0x2000 && character <= 0x200A) ||
            SINGLES.contains(character);
+}
+
+bool is_format_character(char32_t character) {
+    return is_in(format_data::format_characters(), character);
 }
 
 std::string_view trim(std::string_view text) {

@@ -38,6 +38,9 @@ void append_char(std::string& text, char32_t character);
 [[nodiscard]] std::string_view first_bytes(std::string_view text, size_t size);
 
 [[nodiscard]] bool is_white_space(char32_t character);
+/// Unicode's general category Cf, such as U+202E, which shows the text after it backwards, or U+200B, which is not
+/// seen.
+[[nodiscard]] bool is_format_character(char32_t character);
 [[nodiscard]] std::string_view trim(std::string_view text);
 [[nodiscard]] std::string_view trim_end(std::string_view text);
 [[nodiscard]] std::string without_white_space(std::string_view text);

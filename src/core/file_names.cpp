@@ -16,7 +16,8 @@ constexpr std::array<std::string_view, 4> DESTINATION_WORDS{"", "desktop", "docu
 
 bool is_forbidden(char32_t character) {
     const bool is_control = character < 0x20 || (character >= 0x7F && character <= 0x9F);
-    return is_control || std::u32string_view(U"<>:\"/\\|?*").contains(character);
+    // An unseen character could make "report\u202Efdp.exe" show as "reportexe.pdf", or two names look the same.
+    return is_control || is_format_character(character) || std::u32string_view(U"<>:\"/\\|?*").contains(character);
 }
 
 std::string_view without_trailing(std::string_view text, std::string_view characters) {

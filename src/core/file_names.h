@@ -30,7 +30,7 @@ struct ReceivedName {
 };
 [[nodiscard]] ReceivedName parse_wire_file_name(std::string_view text);
 
-/// Every character that Windows forbids in a name, and every control character, becomes "_".
+/// Every character that Windows forbids in a name, every control character and every format character becomes "_".
 [[nodiscard]] std::string clean_file_name(std::string_view name);
 /// "report (1).pdf"
 [[nodiscard]] std::string numbered_file_name(std::string_view name, int number);

@@ -3,12 +3,48 @@
 #include <utility>
 
 #include "base/text.h"
-#include "core/file_names.h"
-#include "core/new_file.h"
 #include "core/secure.h"
-#include "core/user_folders.h"
 
 namespace tulm {
+namespace {
+
+/// The mark of Windows' own downloads. Zone 3 is the internet: Windows asks before it runs such a file, and Office
+/// opens it in protected view.
+constexpr std::string_view ZONE_STREAM = "Zone.Identifier";
+constexpr std::string_view INTERNET_ZONE = "[ZoneTransfer]\r\nZoneId=3\r\n";
+
+/// Closes it first: Windows removes no file that is open.
+void discard(NewFile created) {
+    const Path path = std::move(created.path);
+    {
+        const platform::File closing = std::move(created.file);
+    }
+    (void)platform::remove_file(path);
+}
+
+/// Marked before any of it arrives, so that it can never be opened unmarked. A file system without streams, such as
+/// FAT, cannot carry the mark; Windows' own downloads arrive unmarked there too.
+Result<NewFile> create_marked_file(const Path& folder, const std::string& name) {
+    NewFile created = TRY(create_new_file(folder, name));
+    const auto marked = platform::write_file_stream(created.path, ZONE_STREAM, as_bytes(INTERNET_ZONE));
+    if (!marked) {
+        discard(std::move(created));
+        return fail(marked.error().wrapped("could not mark it as downloaded"));
+    }
+    return created;
+}
+
+Result<NewFile> create_in_users_folder(const Path& folder, const std::string& name, platform::Account account) {
+    TRY(platform::create_folders(folder));
+    // A user could link the shared folder to one of their own, and so read the files sent to another user.
+    if (account == platform::Account::SessionUser && !platform::is_plain_folder(folder)) {
+        return fail("the folder is a link");
+    }
+    return create_marked_file(folder, name);
+}
+
+}  // namespace
+
 FileReceiver::~FileReceiver() {
     while (!open_files_.empty()) give_up(open_files_.begin(), Error("connection closed"));
 }
@@ -33,10 +69,18 @@ void FileReceiver::start(const FileStart& message) {
         give_up(replaced, Error("the sender started another file in its place"));
     }
 
-    const Path folder = destination_folder(folder_ == Folder::SendersChoice ? destination : Destination::Default);
-    auto created = context(create_new_file(folder, name), "could not save the file");
+    auto created = context(save_new_file(folder_ == Folder::SendersChoice ? destination : Destination::Default, name),
+                           "could not save the file");
     if (!created) return report_failure(name, created.error());
     open_files_.emplace(message.id, IncomingFile{std::move(created->path), std::move(created->file), message.size});
+}
+
+Result<NewFile> FileReceiver::save_new_file(Destination destination, const std::string& name) const {
+    // Asked before acting as the user, whose rights do not include asking for another token.
+    const Path folder = destination_folder(destination, account_);
+    Result<NewFile> created = fail("nothing was tried");
+    TRY(platform::with_rights_of(account_, [&] { created = create_in_users_folder(folder, name, account_); }));
+    return created;
 }
 
 void FileReceiver::append(const FileData& message) {
@@ -71,8 +115,9 @@ void FileReceiver::give_up(OpenFiles::iterator entry, const Error& reason) {
     const Path path = std::move(entry->second.path);
     open_files_.erase(entry);  // which closes it: Windows removes no file that is open
     // Under its name, a part of the file would pass for all of it. Removing it also frees a disk that filled up; if
-    // that fails too, the failure reported below still tells that the file is not whole.
-    (void)platform::remove_file(path);
+    // that fails too, the failure reported below still tells that the file is not whole. The user's rights keep the
+    // system account from removing another file that a link put in its place.
+    (void)platform::with_rights_of(account_, [&] { (void)platform::remove_file(path); });
     report_failure(display_file_name(path), reason);
 }
 

@@ -1,5 +1,6 @@
 // Saving the files that the peer sends. Each ends in the feed, either as received in full or as a failure, and a failed
-// one leaves nothing on the disk.
+// one leaves nothing on the disk. A saved file is marked as downloaded from the internet, as Windows' own downloads
+// are, and belongs to the person at this PC, also when the agent, which runs as the system account, saves it.
 #pragma once
 
 #include <map>
@@ -8,7 +9,10 @@
 #include "base/error.h"
 #include "base/path.h"
 #include "core/feed.h"
+#include "core/file_names.h"
+#include "core/new_file.h"
 #include "core/protocol.h"
+#include "core/user_folders.h"
 #include "platform/files.h"
 
 namespace tulm {
@@ -19,7 +23,9 @@ public:
     /// A host lets the sender choose the folder; a viewer does not.
     enum class Folder { SendersChoice, AlwaysDefault };
 
-    FileReceiver(SharedFeed feed, Folder folder) : feed_(std::move(feed)), folder_(folder) {}
+    /// Files are saved with the rights of `account`, into its folders.
+    FileReceiver(SharedFeed feed, Folder folder, platform::Account account = interactive_account())
+        : feed_(std::move(feed)), folder_(folder), account_(account) {}
     FileReceiver(const FileReceiver&) = delete;
     FileReceiver& operator=(const FileReceiver&) = delete;
     /// Reports the files that are still open as failed, and removes what arrived of them.
@@ -38,6 +44,7 @@ private:
     using OpenFiles = std::map<uint32_t, IncomingFile>;
 
     void start(const FileStart& message);
+    [[nodiscard]] Result<NewFile> save_new_file(Destination destination, const std::string& name) const;
     void append(const FileData& message);
     void finish(const FileEnd& message);
     void give_up(OpenFiles::iterator entry, const Error& reason);
@@ -45,6 +52,7 @@ private:
 
     SharedFeed feed_;
     Folder folder_;
+    platform::Account account_;
     OpenFiles open_files_;
 };
 

@@ -10,20 +10,21 @@ namespace {
 
 using platform::KnownFolder;
 
-std::optional<Path> chosen_folder(Destination destination) {
+std::optional<Path> chosen_folder(Destination destination, platform::Account account) {
     switch (destination) {
-        case Destination::Desktop: return known_folder_path(KnownFolder::Desktop);
-        case Destination::Documents: return known_folder_path(KnownFolder::Documents);
-        case Destination::Downloads: return known_folder_path(KnownFolder::Downloads);
+        case Destination::Desktop: return known_folder_path(KnownFolder::Desktop, account);
+        case Destination::Documents: return known_folder_path(KnownFolder::Documents, account);
+        case Destination::Downloads: return known_folder_path(KnownFolder::Downloads, account);
         case Destination::Default: break;
     }
     return std::nullopt;
 }
 
-Path default_folder() {
+Path default_folder(platform::Account account) {
     // Nobody could open a file in the system account's own profile.
-    const std::string profile = machine_mode() ? platform::env_var("PUBLIC").value_or(R"(C:\Users\Public)")
-                                               : platform::env_var("USERPROFILE").value_or(".");
+    const std::string profile = account == platform::Account::SessionUser
+                                    ? platform::env_var("PUBLIC").value_or(R"(C:\Users\Public)")
+                                    : platform::env_var("USERPROFILE").value_or(".");
     return to_path(profile) / "Downloads" / PRODUCT_NAME;
 }
 
@@ -41,8 +42,8 @@ std::optional<Path> known_folder_path(KnownFolder folder, platform::Account acco
     return path;
 }
 
-Path destination_folder(Destination destination) {
-    return chosen_folder(destination).value_or(default_folder());
+Path destination_folder(Destination destination, platform::Account account) {
+    return chosen_folder(destination, account).value_or(default_folder(account));
 }
 
 void show_in_explorer(const Path& path) {

@@ -15,8 +15,9 @@ namespace tulm {
 /// None unless it exists and is a folder.
 [[nodiscard]] std::optional<Path> known_folder_path(platform::KnownFolder folder,
                                                     platform::Account account = interactive_account());
-/// Where received files go. A destination that this PC lacks gives the default folder, which may not exist yet.
-[[nodiscard]] Path destination_folder(Destination destination);
+/// Where received files go for that account. A destination that this PC lacks gives the default folder, which may not
+/// exist yet.
+[[nodiscard]] Path destination_folder(Destination destination, platform::Account account = interactive_account());
 
 /// Opens an Explorer window with the file selected.
 void show_in_explorer(const Path& path);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "base/bytes.h"
 #include "base/error.h"
@@ -50,6 +51,12 @@ Result<> create_folders(const Path& path);
 /// With all that is in it. A link is removed, never followed.
 Result<> remove_folder(const Path& path);
 [[nodiscard]] bool path_exists(const Path& path);
+/// A folder, and not a link or junction to one.
+[[nodiscard]] bool is_plain_folder(const Path& path);
+
+/// Writes a named stream that the file carries beside its content, replacing one of that name. False where the file
+/// system keeps no such streams, as FAT keeps none.
+[[nodiscard]] Result<bool> write_file_stream(const Path& file, std::string_view stream, ByteView content);
 
 struct FileInfo {
     bool is_folder = false;

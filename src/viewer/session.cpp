@@ -30,7 +30,10 @@ SessionHandle start_session_threads(ViewerSession session, SessionOwner owner) {
     return handle;
 }
 
-void share_clipboard(SessionHandle& session) {
+void trust_host(SessionHandle& session) {
+    session.state->trust.update([](PeerTrust& trust) {
+        if (trust == PeerTrust::Undecided) trust = PeerTrust::Trusted;
+    });
     if (!session.extras || session.state->clipboard.load()) return;
     session.state->clipboard.store(start_clipboard_sync(session.session_end.get_token(), session.sender));
 }
@@ -43,7 +46,14 @@ void finish_session(const SessionHandle& session, Instant deadline) {
     }
 }
 
+void refuse_host(SessionHandle& session) {
+    session.state->trust.update([](PeerTrust& trust) {
+        if (trust == PeerTrust::Undecided) trust = PeerTrust::Refused;
+    });
+}
+
 void close_session(SessionHandle& session) {
+    refuse_host(session);
     session.state->voice.store(std::nullopt);
     session.session_end.request_stop();
     session.socket.shutdown();

@@ -26,12 +26,17 @@ struct SessionHandle {
 /// Asks the host what it offers and starts the receive loop.
 [[nodiscard]] SessionHandle start_session_threads(ViewerSession session, SessionOwner owner);
 
-/// Starts the clipboard sync. Until then no text is sent and none is set, so this waits until the host is trusted.
-void share_clipboard(SessionHandle& session);
+/// Lets through what the host sent to be kept, and starts the clipboard sync. Until then no text is sent and none is
+/// set, so this waits until the host is trusted.
+void trust_host(SessionHandle& session);
+
+/// Drops what the host sent to be kept, and all that it sends of that from now on, unless it was trusted.
+void refuse_host(SessionHandle& session);
 
 /// Lets the host read all that was sent, and waits until it has closed its side or the deadline has come.
 void finish_session(const SessionHandle& session, Instant deadline);
-/// Ends the call, the clipboard sync and the connection. The session's threads then end by themselves.
+/// Refuses the host unless it was trusted, and ends the call, the clipboard sync and the connection. The session's
+/// threads then end by themselves.
 void close_session(SessionHandle& session);
 
 }  // namespace tulm

@@ -36,9 +36,14 @@ struct PeerStatus {
     bool peer_voice = false;
 };
 
+/// Whether the user takes the host for the PC that it claims to be. Until then it may neither leave files or its
+/// wallpaper on this PC nor chat: what it sends of those waits, and is dropped if the user refuses it.
+enum class PeerTrust : uint8_t { Undecided, Trusted, Refused };
+
 /// No two of these locks are ever held at once.
 struct SessionState {
     Watched<PeerStatus> status;
+    Watched<PeerTrust> trust;
     Guarded<FrameCanvas> canvas;
     Guarded<ScriptOutputBuffer> script_output;
     Guarded<std::optional<VoiceCall>> voice;

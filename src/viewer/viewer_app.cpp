@@ -147,10 +147,12 @@ Capture wanted_capture(const ViewerApp& app, bool window_has_focus) {
 void trust_peer_identity(ViewerApp& app) {
     if (app.session.fingerprint) remember_device(app.setup.peer_id, *app.session.fingerprint);
     app.identity_warning.reset();
-    share_clipboard(app.session);
+    trust_host(app.session);
 }
 
 void viewer_on_exit(ViewerApp& app) {
+    // Closed while the warning was shown: nothing that the host sent is kept, and it is dropped at once.
+    refuse_host(app.session);
     app.keys.set_key_capture(Capture::Off);
     app.recording.recorder.reset();
     if (app.controls.blank_remote) hide_remote_screen(app, false);

@@ -34,6 +34,8 @@ SAVED_AS = {
     "NUL": INBOX + "_NUL",
     "documents/com1.tar.gz": "Documents/_com1.tar.gz",
     'a<b>"|?*\0\n.txt': INBOX + "a_b_______.txt",
+    "report\u202efdp.exe": INBOX + "report_fdp.exe",
+    "\u2066\u200bb\ufeff.txt\U000e0041": INBOX + "__b_.txt_",
     "folder": INBOX + "folder (1)",
     "long" * 60: INBOX + "long" * 60,
 }

@@ -3,8 +3,11 @@
 
 #include "core/audio.h"
 #include "core/clipboard_sync.h"
+#include "core/user_folders.h"
+#include "core/wallpaper_store.h"
 #include "fuzz_support.h"
 #include "media/jpeg.h"
+#include "platform/files.h"
 #include "support/connections.h"
 #include "support/pictures.h"
 #include "viewer/receive_loop.h"
@@ -44,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::clear_pc();
     test::ChannelPair channels;
     SessionState state;
+    // Half the inputs come from a host that is trusted, the others from one whose identity warning is never answered.
+    const bool trusted = size % 2 == 0;
+    if (trusted) state.trust.store(PeerTrust::Trusted);
     state.voice.store(start_speakers());
     const SessionOwner owner{.peer_id = "123 456 789", .feed = make_feed(), .repaint = [] {}};
     const auto messages = fuzz::pieces({data, size});
@@ -57,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::stop_source session_end;
     state.clipboard.store(start_clipboard_sync(session_end.get_token(), sender));
     viewer_receive_loop(channels.viewer.reader, sender, state, owner);
+    if (!trusted) {
+        const SessionFeed feed = owner.feed->load();
+        fuzz::expect(feed.chat.empty() && feed.events.empty() && feed.changes == 0, "an untrusted host shows nothing");
+        fuzz::expect(!platform::path_exists(destination_folder(Destination::Default)) &&
+                         !platform::path_exists(wallpaper_path(owner.peer_id)),
+                     "an untrusted host leaves nothing");
+    }
     channels.streams.viewer.shutdown();
     session_end.request_stop();
     state.voice.store(std::nullopt);

@@ -71,9 +71,9 @@ class Story:
         sent = self.sharing.home / FILE_NAME
         sent.write_bytes(b"the report that was asked for\n" * 1000)
         self.shared.send_file(sent)
-        received = wait_until(lambda: [path for path in self.helping.home.rglob(FILE_NAME) if path.is_file()],
-                              "the file on the helping PC")
-        assert received[0].read_bytes() == sent.read_bytes()
+        # The viewer creates the file, and marks it, before its content arrives.
+        wait_until(lambda: [path.read_bytes() for path in self.helping.home.rglob(FILE_NAME) if path.is_file()] ==
+                   [sent.read_bytes()], "the whole file on the helping PC")
         self.photograph("file-sent")
 
     def disconnect(self):

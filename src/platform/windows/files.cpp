@@ -128,6 +128,29 @@ bool path_exists(const Path& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool is_plain_folder(const Path& path) {
+    const auto entry = open_without_following(path, FILE_READ_ATTRIBUTES);
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!entry || !GetFileInformationByHandleEx(entry->get(), FileAttributeTagInfo, &info, sizeof info)) return false;
+    // A folder that a cloud drive keeps on demand is a reparse point too, but it leads nowhere else.
+    const bool leads_elsewhere =
+        (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(info.ReparseTag);
+    return (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !leads_elsewhere;
+}
+
+Result<bool> write_file_stream(const Path& file, std::string_view stream, ByteView content) {
+    DWORD features = 0;
+    const auto entry = TRY(open_without_following(file, FILE_READ_ATTRIBUTES));
+    TRY(check(GetVolumeInformationByHandleW(entry.get(), nullptr, 0, nullptr, nullptr, &features, nullptr, 0)));
+    if ((features & FILE_NAMED_STREAMS) == 0) return false;
+
+    const std::wstring stream_path = file.native() + L":" + widen(stream);
+    const auto handle = TRY(own_handle(CreateFileW(stream_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    TRY(write_handle(handle.get(), content));
+    return true;
+}
+
 Result<FileInfo> file_info(const Path& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     TRY(check(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)));

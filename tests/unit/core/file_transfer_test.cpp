@@ -3,6 +3,7 @@
 #include "core/file_receiver.h"
 #include "core/file_sender.h"
 #include "fakes/files.h"
+#include "fakes/system.h"
 #include "fakes/user_profile.h"
 #include "support/connections.h"
 #include "support/fresh_pc.h"
@@ -15,6 +16,8 @@ using namespace testing;
 using fakes::FileFault;
 using fakes::FileOperation;
 using platform::KnownFolder;
+
+constexpr std::string_view ZONE = "Zone.Identifier";
 
 std::vector<std::string> lines_of(const SharedFeed& feed) {
     std::vector<std::string> lines;
@@ -88,6 +91,72 @@ TEST_F(FileReceiving, EveryLostFileIsReportedAndNoneIsListedOrLeftBehind) {
     for (const char* name : {"short", "locked", "full", "replaced", "cut off"}) {
         EXPECT_EQ(read_text(inbox / name), "(missing)") << name;
     }
+}
+
+TEST_F(FileReceiving, EverySavedFileIsMarkedAsDownloadedFromTheInternet) {
+    const auto mark_of = [&](const std::string& name) { return read_text(fakes::stream_path(inbox / name, ZONE)); };
+    receive("a.txt", "content");
+    EXPECT_EQ(mark_of("a.txt"), "[ZoneTransfer]\r\nZoneId=3\r\n");
+    EXPECT_EQ(read_text(inbox / "a.txt"), "content");
+    receive("short", "abc", 10);
+    EXPECT_EQ(mark_of("short"), "(missing)");
+    {
+        const FileFault fault(FileOperation::WriteStream, "unmarked");
+        receive("unmarked", "abc");
+    }
+    EXPECT_EQ(read_text(inbox / "unmarked"), "(missing)");
+    {
+        const fakes::WithoutFileStreams on_fat;
+        receive("on fat", "abc");
+    }
+    EXPECT_EQ(read_text(inbox / "on fat"), "abc");
+    EXPECT_EQ(mark_of("on fat"), "(missing)");
+
+    EXPECT_THAT(received(), ElementsAre(inbox / "a.txt", inbox / "on fat"));
+    EXPECT_THAT(lines_of(feed), ElementsAre("✗ short: only 3 of 10 bytes arrived",
+                                            StartsWith("✗ unmarked: could not save the file: could not mark it as "
+                                                       "downloaded: ")));
+}
+
+TEST_F(FileReceiving, TheSessionUsersFilesAreSavedWithTheirRightsAndNeverThroughALink) {
+    const Path shared = root / "Public/Downloads/OSKA TULM";
+    fakes::system().lock()->environment["PUBLIC"] = path_text(root / "Public");
+    fakes::user_profiles().lock()->session_user = fakes::UserProfile{.folders = {{KnownFolder::Documents, root}}};
+    receiver.emplace(feed, FileReceiver::Folder::SendersChoice, platform::Account::SessionUser);
+    std::vector<platform::Account> acting;
+    // A handle keeps the rights that it was opened with, so writing to it needs none.
+    const FileFault watch([&](FileOperation operation, const Path&) {
+        if (operation != FileOperation::Read && operation != FileOperation::Write) {
+            acting.push_back(fakes::acting_account());
+        }
+        return false;
+    });
+
+    receive("documents/a", "1");
+    receive("b", "2", 3);
+    EXPECT_THAT(received(), ElementsAre(root / "a"));
+    EXPECT_EQ(read_text(root / "a"), "1");
+    EXPECT_EQ(read_text(shared / "b"), "(missing)");
+    EXPECT_THAT(acting, Each(platform::Account::SessionUser));
+    EXPECT_THAT(acting, SizeIs(5)) << "each file created and marked, and the short one removed";
+
+    std::filesystem::remove_all(shared);
+    std::filesystem::create_directory(root / "theirs");
+    std::filesystem::create_directory_symlink(root / "theirs", shared);
+    receive("c", "3");
+    fakes::user_profiles().lock()->session_user.reset();
+    receive("documents/d", "4");
+    EXPECT_TRUE(std::filesystem::is_empty(root / "theirs"));
+    EXPECT_EQ(read_text(root / "d"), "(missing)");
+    EXPECT_THAT(lines_of(feed),
+                ElementsAre("✗ b: only 1 of 3 bytes arrived", "✗ c: could not save the file: the folder is a link",
+                            "✗ d: could not save the file: nobody is signed in"));
+
+    receiver.emplace(feed, FileReceiver::Folder::SendersChoice, platform::Account::Own);
+    std::filesystem::create_directories(inbox.parent_path());
+    std::filesystem::create_directory_symlink(root / "theirs", inbox);
+    receive("e", "5");
+    EXPECT_EQ(read_text(root / "theirs/e"), "5") << "a user's own link is theirs to make";
 }
 
 TEST_F(FileReceiving, RefusesANinthOpenFile) {

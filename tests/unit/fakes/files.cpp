@@ -1,5 +1,6 @@
 #include "fakes/files.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@ namespace tulm::fakes {
 namespace {
 
 Guarded<FileFault::Rule> fault_rule;
+std::atomic<bool> streams_kept = true;
 
 Result<> allow(FileOperation operation, const Path& path) {
     const auto fails = fault_rule.lock();
@@ -26,7 +28,27 @@ Result<> check(const std::error_code& error) {
     return {};
 }
 
+/// Windows removes them with the file.
+void remove_streams(const Path& file) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+        if (entry.path().filename().native().starts_with(file.filename().native() + ":")) unlink(entry.path().c_str());
+    }
+}
+
 }  // namespace
+
+Path stream_path(const Path& file, std::string_view stream) {
+    return Path(file.native() + ":" + std::string(stream));
+}
+
+WithoutFileStreams::WithoutFileStreams() {
+    streams_kept = false;
+}
+
+WithoutFileStreams::~WithoutFileStreams() {
+    streams_kept = true;
+}
 
 FileFault::FileFault(Rule fails) {
     fault_rule.store(std::move(fails));
@@ -97,7 +119,9 @@ Result<> rename_file(const Path& from, const Path& to, IfTaken if_taken) {
 
 Result<> remove_file(const Path& path) {
     TRY(allow(FileOperation::Remove, path));
-    return check(unlink(path.c_str()));
+    TRY(check(unlink(path.c_str())));
+    remove_streams(path);
+    return {};
 }
 
 Result<> create_folders(const Path& path) {
@@ -116,6 +140,21 @@ Result<> remove_folder(const Path& path) {
 bool path_exists(const Path& path) {
     struct stat status{};
     return lstat(path.c_str(), &status) == 0;
+}
+
+bool is_plain_folder(const Path& path) {
+    struct stat status{};
+    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+Result<bool> write_file_stream(const Path& file, std::string_view stream, ByteView content) {
+    TRY(allow(FileOperation::WriteStream, file));
+    TRY(file_info(file));
+    if (!streams_kept) return false;
+    const auto descriptor =
+        TRY(own_descriptor(::open(stream_path(file, stream).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)));
+    TRY(descriptor.write_all(content));
+    return true;
 }
 
 Result<FileInfo> file_info(const Path& path) {

@@ -2,12 +2,16 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "base/path.h"
 
 namespace tulm::fakes {
 
-enum class FileOperation { Open, Read, Write, RenameTo, Remove };
+enum class FileOperation { Open, Read, Write, RenameTo, Remove, WriteStream };
+
+/// A named stream of a file is the file of that name and ":stream", and goes with it, as on Windows.
+[[nodiscard]] Path stream_path(const Path& file, std::string_view stream);
 
 /// While it lives, every operation for which `fails` says so ends with an error.
 class FileFault {
@@ -20,6 +24,15 @@ public:
     FileFault(const FileFault&) = delete;
     FileFault& operator=(const FileFault&) = delete;
     ~FileFault();
+};
+
+/// While it lives, files carry no named streams, as on FAT.
+class WithoutFileStreams {
+public:
+    WithoutFileStreams();
+    WithoutFileStreams(const WithoutFileStreams&) = delete;
+    WithoutFileStreams& operator=(const WithoutFileStreams&) = delete;
+    ~WithoutFileStreams();
 };
 
 }  // namespace tulm::fakes

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "core/known_devices.h"
+#include "core/wallpaper_store.h"
 #include "fakes/clipboard.h"
 #include "fakes/keyboard_hook.h"
 #include "viewer/actions.h"
@@ -19,6 +20,10 @@ using Viewer = ViewerTest;
 constexpr const char* OTHER_FINGERPRINT = "1111-2222-3333-4444";
 constexpr const char* OPENING_REQUESTS = "control 9; control 11; control 16; control 20";
 constexpr ReconnectTimes AT_ONCE{.first_wait = 0s, .retry_wait = 1ms};
+
+bool shows_nothing(const SessionFeed& feed) {
+    return feed.chat.empty() && feed.events.empty() && !feed.receiving && feed.changes == 0;
+}
 
 std::optional<std::string> clipboard_text() {
     return fakes::clipboard().lock()->text;
@@ -71,6 +76,49 @@ TEST_F(Viewer, AChangedIdentityWarnsAndKeepsTheClipboardPrivateUntilItIsTrusted)
     EXPECT_EQ(next_message<Clipboard>(host.reader()).text, "copied later");
     receive({Clipboard{"welcome"}});
     EXPECT_EQ(clipboard_text(), "welcome");
+}
+
+TEST_F(Viewer, AChangedIdentityHoldsBackChatFilesAndWallpaperUntilItIsTrusted) {
+    open();
+    open({.fingerprint = OTHER_FINGERPRINT});
+    const Path inbox = root / "user/Downloads/OSKA TULM";
+    const Messages kept{Chat{"hello"}, FileStart{1, 1, "a.txt"}, FileData{1, {'1'}}, FileEnd{1},
+                        Wallpaper{{0xFF, 0xD8, 'w'}}};
+    receive(kept);
+    EXPECT_TRUE(shows_nothing(app->feed->load()));
+    EXPECT_EQ(read_text(inbox / "a.txt"), "(missing)");
+    EXPECT_EQ(read_text(wallpaper_path(PEER_ID)), "(missing)");
+
+    trust_peer_identity(*app);
+    ASSERT_TRUE(advance_until([&] { return !app->feed->load().events.empty(); }));
+    receive({Chat{"after"}});
+    const SessionFeed feed = app->feed->load();
+    EXPECT_EQ(feed.chat, (std::vector<ChatLine>{{false, "hello"}, {false, "after"}}));
+    EXPECT_EQ(feed.events, std::vector{inbox / "a.txt"});
+    EXPECT_EQ(read_text(inbox / "a.txt"), "1");
+    EXPECT_EQ(read_text(wallpaper_path(PEER_ID)), "\xFF\xD8w");
+}
+
+TEST_F(Viewer, DisconnectingAtTheWarningKeepsNothingOfTheHost) {
+    open();
+    open({.fingerprint = OTHER_FINGERPRINT});
+    const Path inbox = root / "user/Downloads/OSKA TULM";
+    receive({Chat{"hello"}, FileStart{1, 1, "a.txt"}, FileData{1, {'1'}}, FileEnd{1}, Wallpaper{{0xFF, 0xD8, 'w'}}});
+
+    const std::jthread far_end([&] {
+        // More than is held back: the rest waits in the connection until the answer.
+        host.send({FileStart{2, 0, "big"}});
+        for (int i = 0; i < 3; ++i) host.send({FileData{2, Bytes(8 * 1024 * 1024)}});
+        host.send({FileEnd{2}, Chat{"bye"}});
+        EXPECT_EQ(host.read_to_end(), "");
+        host.hang_up();
+    });
+    viewer_on_exit(*app);
+    ASSERT_TRUE(advance_until([&] { return !app->peer.connected; }));
+    EXPECT_TRUE(shows_nothing(app->feed->load()));
+    EXPECT_FALSE(std::filesystem::exists(inbox));
+    EXPECT_EQ(read_text(wallpaper_path(PEER_ID)), "(missing)");
+    EXPECT_EQ(check_known_device(PEER_ID, FINGERPRINT).verdict, Verdict::Same);
 }
 
 TEST_F(Viewer, AMissingIdentityWarnsOnlyForAPcThatUsedToProveOne) {

@@ -1,0 +1,22 @@
+// Written by tools/make_format_data.py from Unicode 14.0.0; do not edit.
+#include "base/format_data.h"
+
+#include <array>
+
+namespace tulm::format_data {
+namespace {
+
+constexpr auto FORMAT = std::to_array<case_data::CharRange>(
+    {{0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},     {0x6DD, 0x6DD},     {0x70F, 0x70F},
+     {0x890, 0x891},     {0x8E2, 0x8E2},     {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+     {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+     {0x110CD, 0x110CD}, {0x13430, 0x13438}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+     {0xE0020, 0xE007F}});
+
+}  // namespace
+
+std::span<const case_data::CharRange> format_characters() {
+    return FORMAT;
+}
+
+}  // namespace tulm::format_data
