@@ -201,6 +201,13 @@ std::string_view first_bytes(std::string_view text, size_t size) {
     return text.substr(0, size);
 }
 
+std::string quoted_excerpt(std::string_view text) {
+    const std::string_view start = first_chars(text, MAX_QUOTED_CHARS);
+    std::string excerpt = decode_utf8_lossy(as_bytes(start));
+    if (start.size() < text.size()) excerpt += "…";
+    return excerpt;
+}
+
 bool is_white_space(char32_t character) {
     constexpr std::u32string_view SINGLES = U" \u0085\u00A0\u1680\u2028\u2029\u202F\u205F\u3000";
     return (character >= U'\t' && character <= U'\r') || (character >= 0x2000 && character <= 0x200A) ||

@@ -37,6 +37,13 @@ void append_char(std::string& text, char32_t character);
 /// The longest start of at most `size` bytes that cuts no character.
 [[nodiscard]] std::string_view first_bytes(std::string_view text, size_t size);
 
+/// How many characters of a text from outside an error message quotes: enough to tell what it was, and too few to
+/// flood a log, a console or a window's status line with whatever a server, a peer or a file holds.
+inline constexpr size_t MAX_QUOTED_CHARS = 300;
+/// The start of a text that came from outside, to put into an error message: at most `MAX_QUOTED_CHARS` characters,
+/// each invalid sequence as U+FFFD, and "…" where it was cut.
+[[nodiscard]] std::string quoted_excerpt(std::string_view text);
+
 [[nodiscard]] bool is_white_space(char32_t character);
 /// Unicode's general category Cf, such as U+202E, which shows the text after it backwards, or U+200B, which is not
 /// seen.

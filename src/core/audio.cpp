@@ -76,8 +76,10 @@ bool start_microphone(VoiceCall& call, SharedSender sender, Duration open_limit)
 
 void adpcm_decode_packet(const VoiceCall& call, ByteView packet) {
     if (!call.speakers) return;
-    const std::vector<int16_t> samples = adpcm_decode(packet);
-    call.speakers->samples->lock()->append(samples);
+    // A packet holds 20 ms as this program sends it, but a peer may send 64 MiB of codes. Of those the queue keeps
+    // only the newest samples, so a piece at a time needs no more room than that.
+    adpcm_decode_in_pieces(packet, PlaybackQueue::MAX_BACKLOG_SAMPLES,
+                           [&](std::span<const int16_t> samples) { call.speakers->samples->lock()->append(samples); });
 }
 
 }  // namespace tulm

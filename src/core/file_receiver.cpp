@@ -108,7 +108,7 @@ void FileReceiver::finish(const FileEnd& message) {
 
     const auto feed = feed_->lock();
     feed->receiving.reset();
-    feed->events.push_back(std::move(path));
+    feed->add_event(std::move(path));
 }
 
 void FileReceiver::give_up(OpenFiles::iterator entry, const Error& reason) {

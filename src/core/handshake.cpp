@@ -26,7 +26,7 @@ std::string random_hex_password() {
 }
 
 Failure unexpected_reply_error(const SessionMessage& reply) {
-    return fail("unexpected reply: {}", debug_text(reply));
+    return fail("unexpected reply: {}", quoted_excerpt(short_debug_text(reply, MAX_QUOTED_CHARS)));
 }
 
 Result<SessionKey> agree_on_key_as_viewer(const TcpStream& stream, std::string_view code) {

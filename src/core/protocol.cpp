@@ -163,6 +163,8 @@ private:
 
 class Printer {
 public:
+    explicit Printer(size_t max_items) : max_items_(max_items) {}
+
     void operator()(std::string_view name, const auto& field) {
         fields_.push_back(fmt::format("{}: {}", name, text(field)));
     }
@@ -181,23 +183,35 @@ private:
     }
     static std::string text(bool flag) { return flag ? "true" : "false"; }
     static std::string text(ExactFlag<const bool> flag) { return text(flag.value); }
-    static std::string text(CutText<const std::string> quoted) { return fmt::format("{:?}", quoted.value); }
 
-    static std::string text(const std::optional<IdentityProof>& identity) {
+    [[nodiscard]] std::string text(CutText<const std::string> quoted) const {
+        const std::string_view shown = first_chars(quoted.value, max_items_);
+        return fmt::format("{:?}{}", shown, shown.size() < quoted.value.size() ? "…" : "");
+    }
+
+    [[nodiscard]] std::string text(const std::optional<IdentityProof>& identity) const {
         return identity ? fmt::format("Some(({}, {}))", text(identity->public_key), text(identity->signature)) : "None";
     }
 
-    static std::string text(const Tile& tile) {
+    [[nodiscard]] std::string text(const Tile& tile) const {
         return fmt::format("Tile {{ x: {}, y: {}, w: {}, h: {}, jpeg: {} }}", tile.x, tile.y, tile.w, tile.h,
                            text(tile.jpeg));
     }
 
-    static std::string text(const std::ranges::range auto& list) {
+    [[nodiscard]] std::string text(const std::ranges::range auto& list) const {
         std::string items;
-        for (const auto& item : list) items.append(items.empty() ? "" : ", ").append(text(item));
+        size_t count = 0;
+        for (const auto& item : list) {
+            if (count++ == max_items_) {
+                items.append(", …");
+                break;
+            }
+            items.append(items.empty() ? "" : ", ").append(text(item));
+        }
         return fmt::format("[{}]", items);
     }
 
+    size_t max_items_;
     std::vector<std::string> fields_;
 };
 
@@ -243,7 +257,11 @@ Result<SessionMessage> decode_message(ByteReader& input) {
 }
 
 std::string debug_text(const SessionMessage& message) {
-    Printer printer;
+    return short_debug_text(message, UNCUT);
+}
+
+std::string short_debug_text(const SessionMessage& message, size_t max_items) {
+    Printer printer(max_items);
     walk(message, printer);
     return printer.named(MESSAGE_TYPES[message.index()].name);
 }

@@ -116,5 +116,8 @@ void encode_message(Bytes& buffer, const SessionMessage& message);
 
 /// `Key { vk: 65, down: true }`
 [[nodiscard]] std::string debug_text(const SessionMessage& message);
+/// The same, but texts, byte sequences and lists show only their first `max_items` characters or items and "…", so
+/// that a large message from a peer is never printed whole on the way to an error.
+[[nodiscard]] std::string short_debug_text(const SessionMessage& message, size_t max_items);
 
 }  // namespace tulm

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/data_folder.h"
+#include "media/jpeg.h"
 #include "platform/files.h"
 
 namespace tulm {
@@ -38,6 +39,12 @@ void store_wallpaper(std::string_view peer_id, ByteView jpeg) {
     const Path draft = picture_path(peer_id, ".new");
     if (write_draft(draft, jpeg))
         (void)platform::rename_file(draft, wallpaper_path(peer_id), platform::IfTaken::Replace);
+}
+
+Result<RgbaFrame> decode_stored_wallpaper(ByteView jpeg) {
+    RgbaFrame picture;
+    TRY(JpegDecoder().decode(jpeg, picture, WALLPAPER_THUMBNAIL_SIZE));
+    return picture;
 }
 
 }  // namespace tulm

@@ -2,7 +2,6 @@
 #include "core/wallpaper_store.h"
 #include "core/whole_file.h"
 #include "home/book_widgets.h"
-#include "media/jpeg.h"
 #include "platform/files.h"
 
 namespace tulm {
@@ -17,9 +16,8 @@ const ui::Texture* load_book_thumbnail(ui::Context& context, BookPanelState::Thu
         return cached->second.texture ? &*cached->second.texture : nullptr;
     }
 
-    // The picture came from the remote PC, so it goes through the decoder that is safe for a peer's bytes.
     const auto content = read_file(path);
-    const auto picture = content ? decode_jpeg(*content) : Result<RgbaFrame>(fail("no picture"));
+    const auto picture = content ? decode_stored_wallpaper(*content) : Result<RgbaFrame>(fail("no picture"));
     auto& slot = cache[id];
     slot.file_time = info->modified;
     slot.texture.reset();

@@ -78,8 +78,8 @@ void chat_input_row(HomeApp& app, Ui& ui) {
 void current_session_panel(HomeApp& app, Ui& ui) {
     ui::card_heading(ui, TextKey::CurrentSession, TextKey::ClipboardHint);
     const SessionFeed feed = app.host->feed->load();
-    if (feed.events.size() > app.session.received_seen) {
-        app.session.received_seen = feed.events.size();
+    if (feed.events_added > app.session.received_seen) {
+        app.session.received_seen = feed.events_added;
         ui.context().window().request_attention(ui::Attention::Brief);
     }
     if (feed.receiving) {

@@ -1,6 +1,8 @@
 #include "host/message_loop.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "base/thread.h"
 #include "core/data_folder.h"
@@ -61,8 +63,13 @@ void restart_pc() {
                                   .arguments = {"/r", "/t", "5", "/c", std::string(PRODUCT_NAME)}});
 }
 
-void send_wallpaper_thread(const SharedSender& sender) {
-    if (auto jpeg = wallpaper_thumbnail()) send_message(sender, Wallpaper{std::move(*jpeg)});
+/// Set while a thread makes the picture for the session; it is cleared before sending, so a later request is answered.
+using WallpaperInFlight = std::shared_ptr<std::atomic<bool>>;
+
+void send_wallpaper_thread(const SharedSender& sender, const WallpaperInFlight& in_flight) {
+    auto jpeg = wallpaper_thumbnail();
+    *in_flight = false;
+    if (jpeg) send_message(sender, Wallpaper{std::move(*jpeg)});
 }
 
 /// Carries out one session's messages, and owns all that they have started.
@@ -122,7 +129,7 @@ private:
             case ControlCmd::QueryPermissions: return announce_permissions();
             case ControlCmd::CallStart: return call_.start();
             case ControlCmd::CallStop: return call_.stop();
-            case ControlCmd::RequestWallpaper: return spawn_detached(std::bind(send_wallpaper_thread, session_.sender));
+            case ControlCmd::RequestWallpaper: return send_wallpaper();
             default: return;
         }
     }
@@ -142,6 +149,13 @@ private:
         offer(Permission::Voice, ControlCmd::TakesCalls);
     }
 
+    /// Reading and scaling a large picture takes a while, and a viewer that asks again meanwhile gets the one answer
+    /// instead of a thread for each time it asks.
+    void send_wallpaper() {
+        if (wallpaper_in_flight_->exchange(true)) return;
+        spawn_detached(std::bind(send_wallpaper_thread, session_.sender, wallpaper_in_flight_));
+    }
+
     void offer(Permission needed, ControlCmd feature) {
         if (session_.perms.allows(needed)) send_message(session_.sender, Control{feature});
     }
@@ -154,6 +168,7 @@ private:
     HeldInput held_;
     FileReceiver files_;
     ScriptWorkers scripts_;
+    WallpaperInFlight wallpaper_in_flight_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace

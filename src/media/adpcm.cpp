@@ -17,6 +17,10 @@ constexpr std::array<int, 89> STEPS{
     9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr int LAST_STEP_INDEX = STEPS.size() - 1;
 constexpr uint8_t FIRST_STEP_INDEX = 20;
+/// The first sample, the step index and a padding byte.
+constexpr size_t HEADER_SIZE = 4;
+/// Whole packets are decoded through a buffer of this many samples.
+constexpr size_t PIECE_SAMPLES = 4096;
 
 /// A code is a sign bit and three bits of magnitude, worth a whole, a half and a quarter step.
 constexpr unsigned SIGN_BIT = 0b1000;
@@ -77,18 +81,35 @@ VoicePacket adpcm_encode(std::span<const int16_t> samples) {
 }
 
 std::vector<int16_t> adpcm_decode(ByteView packet) {
+    std::vector<int16_t> samples;
+    samples.reserve(2 * (packet.size() - std::min(packet.size(), HEADER_SIZE)));
+    adpcm_decode_in_pieces(packet, PIECE_SAMPLES, [&](std::span<const int16_t> piece) {
+        samples.insert(samples.end(), piece.begin(), piece.end());
+    });
+    return samples;
+}
+
+void adpcm_decode_in_pieces(ByteView packet, size_t piece_size,
+                            const std::function<void(std::span<const int16_t>)>& take) {
     ByteReader input(packet);
     const int16_t first = input.i16();
     Predictor predictor(first, input.u8());
     input.u8();  // Padding.
 
+    const size_t codes_per_piece = std::max<size_t>(piece_size / 2, 1);
+    ByteView codes = input.rest();
     std::vector<int16_t> samples;
-    samples.reserve(2 * input.remaining());
-    for (const uint8_t codes : input.rest()) {
-        samples.push_back(predictor.decode(codes & 0x0F));
-        samples.push_back(predictor.decode(codes >> 4));
+    samples.reserve(2 * std::min(codes.size(), codes_per_piece));
+    while (!codes.empty()) {
+        const ByteView piece = codes.first(std::min(codes.size(), codes_per_piece));
+        codes = codes.subspan(piece.size());
+        samples.clear();
+        for (const uint8_t pair : piece) {
+            samples.push_back(predictor.decode(pair & 0x0F));
+            samples.push_back(predictor.decode(pair >> 4));
+        }
+        take(samples);
     }
-    return samples;
 }
 
 }  // namespace tulm

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -15,5 +16,9 @@ using VoicePacket = Bytes;
 [[nodiscard]] VoicePacket adpcm_encode(std::span<const int16_t> samples);
 /// Two samples for every byte after the header.
 [[nodiscard]] std::vector<int16_t> adpcm_decode(ByteView packet);
+/// The same samples, handed to `take` at most `piece_size` at a time, so that a long packet needs no room for all of
+/// them at once.
+void adpcm_decode_in_pieces(ByteView packet, size_t piece_size,
+                            const std::function<void(std::span<const int16_t>)>& take);
 
 }  // namespace tulm

@@ -10,6 +10,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include "base/build_settings.h"
+#include "base/text.h"
 #include "net/web_stream.h"
 
 namespace tulm {
@@ -83,7 +84,10 @@ Result<Bytes> https_get(std::string_view url, size_t body_limit, Duration timeou
     const Instant deadline = Clock::now() + timeout;
     WebUrl next = TRY(parse_url(url));
     for (int redirects = 0; redirects <= MAX_REDIRECTS; ++redirects) {
-        if (next.scheme != "https") return fail("{}://{} is not an HTTPS address", next.scheme, next.authority);
+        if (next.scheme != "https") {
+            return fail("{} is not an HTTPS address",
+                        quoted_excerpt(fmt::format("{}://{}", next.scheme, next.authority)));
+        }
         Result<Answer> answer = block_on(ask(next, body_limit, deadline, trust));
         if (!answer && Clock::now() >= deadline) return fail(ErrorKind::TimedOut, "the request timed out");
         if (!answer) return fail(answer.error());

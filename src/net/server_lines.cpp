@@ -8,7 +8,7 @@ namespace tulm {
 namespace {
 
 Failure server_said_error(std::string_view reply) {
-    return fail("server said: {}", reply);
+    return fail("server said: {}", quoted_excerpt(reply));
 }
 
 std::optional<std::string_view> after_prefix(std::string_view text, std::string_view prefix) {
@@ -87,7 +87,7 @@ Result<uint32_t> read_help_reply(std::string_view reply) {
 
 Result<uint32_t> read_wake_reply(std::string_view reply) {
     if (const auto number = third_word(reply, "WAKE", "OK")) return parse_unsigned<uint32_t>(*number).value_or(1);
-    return fail("{}", third_word(reply, "WAKE", "ERR").value_or("offline"));
+    return fail("{}", quoted_excerpt(third_word(reply, "WAKE", "ERR").value_or("offline")));
 }
 
 std::vector<platform::Endpoint> read_lookup_reply(std::string_view reply) {

@@ -1,6 +1,7 @@
 #include "service/mirror.h"
 
 #include <algorithm>
+#include <span>
 #include <thread>
 
 #include "base/build_settings.h"
@@ -21,9 +22,25 @@ Result<ServiceStatus> request_status() {
     return decode_status(TRY(pipe_request(PipeOp::Status)));
 }
 
+/// How many entries at the end of `now` came after `before`. The agent sends only its newest entries, so both lists
+/// show the end of one history, and the newer one starts where the older one has a tail in common with it, if anywhere.
+template <typename T>
+size_t added_since(const std::vector<T>& before, const std::vector<T>& now) {
+    for (size_t forgotten = 0; forgotten < before.size(); ++forgotten) {
+        const std::span still_there = std::span(before).subspan(forgotten);
+        if (still_there.size() <= now.size() &&
+            std::ranges::equal(still_there, std::span(now).first(still_there.size())))
+            return now.size() - still_there.size();
+    }
+    return now.size();
+}
+
+/// Counting the entries would not do: once the agent's lists are longer than what it sends, their size stays the same.
 void copy_feed(SessionFeed& feed, ServiceStatus& status) {
-    const auto from_peer = [](const auto& chat) { return std::ranges::count(chat, false, &ChatLine::from_here); };
-    feed.changes += static_cast<uint64_t>(std::max<ptrdiff_t>(from_peer(status.chat) - from_peer(feed.chat), 0));
+    const size_t new_lines = added_since(feed.chat, status.chat);
+    feed.changes +=
+        static_cast<uint64_t>(std::ranges::count(std::span(status.chat).last(new_lines), false, &ChatLine::from_here));
+    feed.events_added += added_since(feed.events, status.events);
     feed.chat = std::move(status.chat);
     feed.events = std::move(status.events);
     feed.receiving = std::move(status.receiving);

@@ -72,12 +72,12 @@ void notice_lost_session(ViewerApp& app) {
 /// The newest of each, a failure last so that it outlasts a success: the chat that lists them all may be closed.
 void announce_files(ViewerApp& app) {
     const auto feed = app.feed->lock();
-    if (feed->events.size() > app.files.files_seen) {
-        app.files.files_seen = feed->events.size();
+    if (feed->events_added > app.files.files_seen) {
+        app.files.files_seen = feed->events_added;
         app.notify(Notice::Tone::Success, received_file_line(app.setup.language, feed->events.back()));
     }
-    if (feed->failures.size() > app.files.failures_seen) {
-        app.files.failures_seen = feed->failures.size();
+    if (feed->failures_added > app.files.failures_seen) {
+        app.files.failures_seen = feed->failures_added;
         app.notify(Notice::Tone::Error, feed->failures.back());
     }
 }

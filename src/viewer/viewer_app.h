@@ -56,9 +56,9 @@ struct FileQueue {
     std::vector<Path> files_to_send;
     Destination last_destination = Destination::Downloads;
     /// How many of the received files have been announced.
-    size_t files_seen = 0;
+    uint64_t files_seen = 0;
     /// And how many of the failed transfers.
-    size_t failures_seen = 0;
+    uint64_t failures_seen = 0;
 };
 
 struct RecordingState {

@@ -82,9 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!book.entries.empty() && parts.size() > 2) {
         (void)store_file(wallpaper_path(book.entries.front().id), part(2));
         const auto content = read_file(wallpaper_path(book.entries.front().id));
-        if (const auto picture = content ? decode_jpeg(*content) : Result<RgbaFrame>(fail("unread"))) {
+        if (const auto picture = content ? decode_stored_wallpaper(*content) : Result<RgbaFrame>(fail("unread"))) {
             fuzz::expect(picture->pixels.size() == picture->stride() * static_cast<size_t>(picture->height),
                          "a thumbnail has all its pixels");
+            fuzz::expect(
+                picture->width <= WALLPAPER_THUMBNAIL_SIZE.width && picture->height <= WALLPAPER_THUMBNAIL_SIZE.height,
+                "a thumbnail is no larger than a wallpaper as hosts send it");
         }
     }
     fuzz::expect_saved(book);

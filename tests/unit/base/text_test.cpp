@@ -42,6 +42,11 @@ TEST(Text, CutsNeverSplitACharacter) {
     EXPECT_EQ(first_bytes("a€b", 3), "a");
     EXPECT_EQ(first_bytes("a€b", 4), "a€");
     EXPECT_EQ(first_bytes("a€b", 99), "a€b");
+
+    const std::string most(MAX_QUOTED_CHARS - 1, 'a');
+    EXPECT_EQ(quoted_excerpt(most + "€"), most + "€");
+    EXPECT_EQ(quoted_excerpt(most + "€€"), most + "€…");
+    EXPECT_EQ(quoted_excerpt(most + "\xFF\xFF"), most + "\uFFFD…");
 }
 
 TEST(Text, WhiteSpaceIsUnicodes) {

@@ -5,7 +5,9 @@
 #include "core/playback_queue.h"
 #include "fakes/audio.h"
 #include "media/adpcm.h"
+#include "support/allocations.h"
 #include "support/connections.h"
+#include "support/pictures.h"
 
 namespace tulm {
 namespace {
@@ -38,6 +40,18 @@ TEST(PlaybackQueue, SkipsABacklogOfMoreThanAThirdOfASecond) {
         queue.append(ramp(0, queued));
         EXPECT_EQ(queue.next_buffer(true).value().front(), first_played);
     }
+}
+
+TEST(VoicePackets, ALongOneTakesNoMoreRoomThanWhatIsKeptOfIt) {
+    // What the queue keeps, and a little more for decoding. The packet's samples alone would take 16 MiB.
+    constexpr size_t ROOM = 256 * 1024;
+    const Bytes packet = noise(4 * 1024 * 1024);
+    const std::vector<int16_t> whole = adpcm_decode(packet);
+
+    VoiceCall call;
+    call.speakers = VoiceCall::Playback{std::make_shared<Guarded<PlaybackQueue>>(), {}};
+    EXPECT_LT(allocation_peak([&] { adpcm_decode_packet(call, packet); }), ROOM);
+    EXPECT_EQ(call.speakers->samples->lock()->next_buffer(true).value().front(), whole.end()[-960]);
 }
 
 class Calls : public testing::Test {

@@ -132,9 +132,10 @@ TEST_F(Handshake, ANameTooLongForItsSuffixMarksAnOlderViewer) {
 
 TEST_F(Handshake, TheViewerChecksTheAnswer) {
     const IdentityProof replayed{device_key().public_key(), device_key().sign(identity_transcript(SessionKey{}))};
-    const std::pair<std::optional<SessionMessage>, std::string_view> cases[] = {
+    const std::pair<std::optional<SessionMessage>, std::string> cases[] = {
         {HelloOk{true, replayed}, "the other PC's device identity could not be checked"},
         {Ack{}, "unexpected reply: Ack"},
+        {Clipboard{std::string(100'000, 'x')}, "unexpected reply: Clipboard { text: \"" + std::string(281, 'x') + "…"},
         {std::nullopt, "the other PC closed the connection: failed to fill whole buffer"},
         {HelloOk{}, "no error"},
     };

@@ -21,6 +21,11 @@ Guarded<fakes::UserProfiles>& fakes::user_profiles() {
     return profiles;
 }
 
+Watched<bool>& fakes::wallpaper_held() {
+    static auto& held = *new Watched<bool>;
+    return held;
+}
+
 Account fakes::acting_account() {
     return acting_as;
 }
@@ -32,6 +37,7 @@ std::optional<Path> platform::known_folder(KnownFolder folder, Account account) 
 }
 
 std::optional<Path> platform::wallpaper_path(Account account) {
+    fakes::wallpaper_held().wait([](bool held) { return !held; });
     return profile_of(account).value_or(fakes::UserProfile{}).wallpaper;
 }
 

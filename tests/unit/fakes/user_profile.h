@@ -22,6 +22,8 @@ struct UserProfiles {
 };
 
 [[nodiscard]] Guarded<UserProfiles>& user_profiles();
+/// While set, looking up a wallpaper waits, as it would for a disk that is slow to wake.
+[[nodiscard]] Watched<bool>& wallpaper_held();
 /// Whose rights the calling thread has now.
 [[nodiscard]] platform::Account acting_account();
 

@@ -222,5 +222,20 @@ TEST_F(BookPanel, AThumbnailIsReadAgainOnlyWhenItsFileChanges) {
     EXPECT_EQ(load(), nullptr);
 }
 
+TEST_F(BookPanel, AThumbnailIsNoLargerThanTheWallpaperThatHostsSend) {
+    const auto [width, height] = WALLPAPER_THUMBNAIL_SIZE;
+    for (const auto& [size, shown] :
+         {std::pair{Size{width, height}, true}, {{width + 1, 1}, false}, {{1, height + 1}, false}}) {
+        const std::string id = fmt::format("{}x{}", size.width, size.height);
+        write_text(wallpaper_path(id), as_text(must(encode_jpeg(RgbaFrame::filled(size, {}), 90))));
+        BookPanelState::Thumbnails cache;
+        const ui::Texture* thumbnail = load_book_thumbnail(user.context, cache, id);
+        EXPECT_EQ(thumbnail != nullptr, shown) << id;
+        if (thumbnail) {
+            EXPECT_EQ(thumbnail->size(), Vec2(size.width, size.height));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tulm

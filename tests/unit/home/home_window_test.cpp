@@ -60,11 +60,21 @@ TEST_F(HomeWindow, OnlyANewViewerWaitingBringsTheWindowForward) {
 TEST_F(HomeWindow, AFileThatArrivesAsksForABriefLookOnce) {
     open();
     host->session_count = 1;
-    host->feed->lock()->events.push_back(root / "one.txt");
+    host->feed->lock()->add_event(root / "one.txt");
     user.pass(1s);
     user.pass(1s);
     EXPECT_THAT(user.window.attention, ElementsAre(Attention::Brief));
-    host->feed->lock()->events.push_back(root / "two.txt");
+    host->feed->lock()->add_event(root / "two.txt");
+    user.pass(1s);
+    EXPECT_THAT(user.window.attention, ElementsAre(Attention::Brief, Attention::Brief));
+}
+
+TEST_F(HomeWindow, AFileStillAsksForALookWhenTheFeedHasForgottenTheOldest) {
+    open();
+    host->session_count = 1;
+    for (size_t file = 0; file < FEED_HISTORY; ++file) host->feed->lock()->add_event(root / "old.txt");
+    user.pass(1s);
+    host->feed->lock()->add_event(root / "new.txt");
     user.pass(1s);
     EXPECT_THAT(user.window.attention, ElementsAre(Attention::Brief, Attention::Brief));
 }

@@ -6,6 +6,7 @@
 #include "fakes/audio.h"
 #include "fakes/injection.h"
 #include "fakes/question_box.h"
+#include "fakes/user_profile.h"
 #include "support/connections.h"
 #include "support/fresh_pc.h"
 
@@ -133,6 +134,21 @@ TEST_F(MessageLoop, WithoutPermissionsOnlyThePictureCanBeSteered) {
 
     must(channels.viewer.writer.send(Control{ControlCmd::RequestWallpaper}));
     EXPECT_THAT(next_message<Wallpaper>(channels.viewer.reader).jpeg, testing::Not(IsEmpty()));
+}
+
+TEST_F(MessageLoop, AWallpaperThatIsAskedForAgainWhileItIsMadeIsMadeOnce) {
+    start();
+    send({});
+    const auto holders = session.sender.use_count();
+    fakes::wallpaper_held().store(true);
+    send({Control{ControlCmd::RequestWallpaper}, Control{ControlCmd::RequestWallpaper}});
+    EXPECT_EQ(session.sender.use_count(), holders + 1) << "one thread makes the picture";
+    fakes::wallpaper_held().store(false);
+    EXPECT_THAT(next_message<Wallpaper>(channels.viewer.reader).jpeg, testing::Not(IsEmpty()));
+
+    must(channels.viewer.writer.send(Control{ControlCmd::RequestWallpaper}));
+    EXPECT_THAT(next_message<Wallpaper>(channels.viewer.reader).jpeg, testing::Not(IsEmpty()));
+    EXPECT_TRUE(eventually([&] { return session.sender.use_count() == holders; }));
 }
 
 TEST_F(MessageLoop, ChatAndFilesReachTheFeedAndOnlyAllowedFeaturesAreOffered) {

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <openssl/pem.h>
 
+#include "base/text.h"
 #include "net/quic_tls.h"
 #include "net/scripted_server.h"
 #include "support/expect.h"
@@ -85,6 +86,8 @@ TEST_F(Https, FollowsRedirectsOnlyToHttps) {
     EXPECT_EQ(fetch({redirect("moved.json"), OK + "Content-Length: 2\r\n\r\nok"}), "ok");
     EXPECT_THAT(request, StartsWith("GET /updates/moved.json HTTP/1.1\r\nHost: localhost:"));
     EXPECT_EQ(fetch({redirect("http://localhost/")}), "http://localhost is not an HTTPS address");
+    EXPECT_EQ(fetch({redirect("http://" + std::string(1000, 'h') + "/")}),
+              "http://" + std::string(MAX_QUOTED_CHARS - 7, 'h') + "… is not an HTTPS address");
 }
 
 TEST_F(Https, InsistsOnATrustedCertificateForTheHost) {

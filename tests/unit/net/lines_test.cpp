@@ -80,6 +80,13 @@ TEST_F(ServerAddress, OnlyTheBuiltInUrlHasAFallback) {
     EXPECT_THAT(udp_rendezvous_servers(), ElementsAre("b.example:1"));
 }
 
+/// Replies that would flood whatever shows their errors, and how much of them the errors quote.
+const std::string LONG_WORD(1000, 'z');
+const std::string LONG_PAIRING_REPLY = "ERR " + LONG_WORD;
+const std::string LONG_PAIRING_ERROR = "server said: ERR " + std::string(MAX_QUOTED_CHARS - 4, 'z') + "…";
+const std::string LONG_WAKE_REPLY = "WAKE ERR " + LONG_WORD;
+const std::string LONG_WAKE_ERROR = "error " + std::string(MAX_QUOTED_CHARS, 'z') + "…";
+
 TEST(ServerLines, PairingRepliesAreComparedWhole) {
     EXPECT_EQ(must(read_connect_reply("PAIRED", 1)), (PairingMode{.p2p_allowed = false, .decider = true}));
     EXPECT_EQ(must(read_join_reply("PAIRED p2p")), (PairingMode{.p2p_allowed = true, .decider = false}));
@@ -90,7 +97,8 @@ TEST(ServerLines, PairingRepliesAreComparedWhole) {
                {"ERR timeout", "PC 123 456 789 did not answer"},
                {"ERR blocked", "too many attempts from this network"},
                {"PAIRED ", "server said: PAIRED "},
-               {"paired", "server said: paired"}}) {
+               {"paired", "server said: paired"},
+               {LONG_PAIRING_REPLY, LONG_PAIRING_ERROR}}) {
         EXPECT_EQ(error_text(read_connect_reply(reply, 123456789)), error);
     }
 }
@@ -106,7 +114,8 @@ TEST(ServerLines, HelpAndWakeRepliesHaveThreeWords) {
     for (const auto& [reply, expected] : Cases{{"WAKE OK +3", "3"},
                                                {"WAKE OK many", "1"},
                                                {"WAKE ERR no-helper", "error no-helper"},
-                                               {"WAKE ERR", "error offline"}}) {
+                                               {"WAKE ERR", "error offline"},
+                                               {LONG_WAKE_REPLY, LONG_WAKE_ERROR}}) {
         EXPECT_EQ(outcome(read_wake_reply(reply)), expected) << reply;
     }
 }

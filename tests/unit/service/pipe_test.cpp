@@ -71,6 +71,30 @@ TEST_F(Pipe, TheMirrorFollowsTheAgentButNeverLearnsThePermanentPassword) {
     EXPECT_EQ(mirror.temp_password.load(), "004711");
 }
 
+TEST_F(Pipe, TheMirrorCountsWhatIsNewAlsoOnceTheAgentSendsOnlyItsNewest) {
+    const auto add_lines = [&](int first, int last) {
+        for (int line = first; line <= last; ++line) {
+            agent->feed->lock()->add_peer_line(std::to_string(line));
+            agent->feed->lock()->add_own_line("answer");
+            agent->feed->lock()->add_event(fmt::format("file {}", line));
+        }
+    };
+    add_lines(1, 120);
+    ASSERT_TRUE(poll_service_status(mirror));
+    EXPECT_EQ(mirror.feed->load().changes, 50U);
+    mirror.feed->lock()->changes = 0;
+    const uint64_t files_before = mirror.feed->load().events_added;
+
+    add_lines(121, 123);
+    ASSERT_TRUE(poll_service_status(mirror));
+    ASSERT_TRUE(poll_service_status(mirror));
+    const SessionFeed feed = mirror.feed->load();
+    EXPECT_EQ(feed.chat.back().text, "answer");
+    EXPECT_EQ(feed.changes, 3U);
+    EXPECT_EQ(feed.events.back(), Path("file 123"));
+    EXPECT_EQ(feed.events_added, files_before + 3);
+}
+
 TEST(PipeStatus, HasItsFieldsInOrderAndBelievesNoCount) {
     const Bytes reply = pipe_fields({"42", "004711", "1", "2", "1", "0", "1", "0.12", "AB-CD", "1", "7", "viewer", "1",
                                      "0", "hello", "1", "a.txt", "b.txt", "0.5"});

@@ -64,6 +64,15 @@ TEST_F(ReceiveLoop, KeepsChatFilesAndTheWallpaper) {
     EXPECT_EQ(notice(), "(none)");
 }
 
+TEST_F(ReceiveLoop, AFileIsAnnouncedAlsoWhenTheFeedHasForgottenTheOldest) {
+    open();
+    for (size_t file = 0; file < FEED_HISTORY; ++file) app->feed->lock()->add_event(root / "old.txt");
+    advance();
+    receive({FileStart{1, 0, "new.txt"}, FileEnd{1}});
+    EXPECT_EQ(notice(), "File received: new.txt");
+    EXPECT_EQ(app->feed->load().events.size(), FEED_HISTORY);
+}
+
 TEST_F(ReceiveLoop, AFileThatCannotBeSavedIsShownInRedLeavesNothingAndTheSessionGoesOn) {
     open();
     const Path folder = root / "user/Downloads/OSKA TULM";
