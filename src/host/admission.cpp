@@ -1,6 +1,7 @@
 #include "host/admission.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "base/utility.h"
 #include "core/handshake.h"
@@ -20,32 +21,39 @@ PasswordSource passwords_of(HostState& host) {
     };
 }
 
-/// Waits, holding nothing, until this password is the next to be checked; then checks it and accounts for the outcome,
-/// under the queue's lock. A wrong password's delay holds up the next check, whoever's it is.
-Result<std::optional<HostHandshake>> take_turn(const WaitingPlace& place, HostOpening opening, HostState& host,
-                                               const AdmissionLimits& limits) {
-    const AdmissionQueue::Ticket ticket = place.ticket();
-    const platform::TcpStream stream = opening.stream;
-    host.admission.update([&](AdmissionQueue& queue) { queue.ready(ticket); });
-
-    std::optional<HostHandshake> handshake;
-    bool password_changed = false;
-    const auto check = [&](AdmissionQueue& queue) {
-        handshake = check_opening(std::move(opening), passwords_of(host));
-        const uint32_t failures = queue.checked(ticket, handshake.has_value(), Clock::now(), limits.first_delay);
-        password_changed = !handshake && failures % FAILURES_PER_PASSWORD == 0;
-        // Under the queue's lock, so that the next password is checked against the new one.
-        if (password_changed) host.temp_password.store(new_temp_password());
-    };
+/// Waits, holding nothing, until the ticket's password is the next to be checked, and then runs `check` on the queue
+/// without letting go of its lock in between. False if that turn has not come by `give_up`.
+bool when_its_turn_comes(Watched<AdmissionQueue>& admission, AdmissionQueue::Ticket ticket, Instant give_up,
+                         const std::function<void(AdmissionQueue&)>& check) {
+    admission.update([&](AdmissionQueue& queue) { queue.ready(ticket); });
     Instant look_again = Clock::now();
     const auto is_turn = [&](const AdmissionQueue& queue) {
         const Instant now = Clock::now();
         look_again = queue.look_again_at(now);
         return queue.is_turn(ticket, now);
     };
-    const Instant give_up = Clock::now() + limits.turn;
-    while (!host.admission.update_when(is_turn, check, std::min(look_again, give_up))) {
-        if (Clock::now() >= give_up) return fail(ErrorKind::TimedOut, "the password's turn did not come in time");
+    while (!admission.update_when(is_turn, check, std::min(look_again, give_up))) {
+        if (Clock::now() >= give_up) return false;
+    }
+    return true;
+}
+
+/// Checks the password in its turn, and accounts for it: a wrong one holds up the next check, whoever's it is.
+Result<std::optional<HostHandshake>> take_turn(const WaitingPlace& place, HostOpening opening, HostState& host,
+                                               const AdmissionLimits& limits) {
+    const platform::TcpStream stream = opening.stream;
+    std::optional<HostHandshake> handshake;
+    bool password_changed = false;
+    const auto check = [&](AdmissionQueue& queue) {
+        handshake = check_opening(std::move(opening), passwords_of(host));
+        const uint32_t failures =
+            queue.checked(place.ticket(), handshake.has_value(), Clock::now(), limits.first_delay);
+        password_changed = !handshake && failures % FAILURES_PER_PASSWORD == 0;
+        // Under the queue's lock, so that the next password is checked against the new one.
+        if (password_changed) host.temp_password.store(new_temp_password());
+    };
+    if (!when_its_turn_comes(host.admission, place.ticket(), Clock::now() + limits.turn, check)) {
+        return fail(ErrorKind::TimedOut, "the password's turn did not come in time");
     }
 
     if (password_changed) print_line("{} wrong passwords: password changed", FAILURES_PER_PASSWORD);

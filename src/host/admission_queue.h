@@ -15,12 +15,13 @@ namespace tulm {
 inline constexpr std::string_view THROUGH_SERVER = "through the server";
 
 struct WaitingLimits {
-    /// Far more than people who connect at once, and few enough threads for any PC.
-    size_t overall = 64;
+    /// Far more than the people who connect at once, and few enough threads for any PC.
+    size_t overall = 96;
     /// From one address of the local network, so that one stranger leaves room for everybody else.
     size_t per_address = 8;
-    /// The server lets a PC be asked for at most 30 connections in a burst, so these cannot all be taken at once.
-    size_t through_server = 32;
+    /// More than strangers can hold through the server within one opening's 8 s, since it lets a PC be asked for 30
+    /// connections at once and then for one a second.
+    size_t through_server = 40;
 };
 
 /// Half as long again with every wrong password in a row, up to ten minutes.
