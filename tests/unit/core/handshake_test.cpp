@@ -92,7 +92,9 @@ protected:
     auto start_viewer(std::string code, std::string name = "123 456 789") {
         streams = stream_pair();
         return std::async(std::launch::async,
-                          [stream = streams.viewer, code, name] { return viewer_handshake(stream, code, name); });
+                          [stream = streams.viewer, code = std::move(code), name = std::move(name)] {
+                              return viewer_handshake(stream, code, name);
+                          });
     }
 
     StreamPair streams = stream_pair();
