@@ -18,9 +18,9 @@ Failure not_authentic() {
     return fail(ErrorKind::InvalidData, "could not decrypt (wrong code?)");
 }
 
-Result<size_t> record_length(ByteView header) {
+Result<size_t> record_length(ByteView header, size_t max_length = MAX_WIRE_LEN) {
     const size_t length = ByteReader(header).u32();
-    if (length > MAX_WIRE_LEN) return fail(ErrorKind::InvalidData, "record too large");
+    if (length > max_length) return fail(ErrorKind::InvalidData, "record too large");
     return length;
 }
 
@@ -59,6 +59,12 @@ Result<SessionMessage> SecureReader::read_message(Instant deadline) {
 
     ByteReader plaintext(record.first(length - Cipher::TAG_SIZE));
     return decode_message(plaintext);
+}
+
+Result<> SecureReader::wait_for_record(Instant deadline, size_t max_length) {
+    TRY(fill(LENGTH_SIZE, deadline));
+    const size_t length = TRY(record_length(ByteView(buffer_).subspan(start_, LENGTH_SIZE), max_length));
+    return fill(LENGTH_SIZE + length, deadline);
 }
 
 Result<> SecureReader::fill(size_t size, Instant deadline) {
@@ -132,10 +138,10 @@ bool send_messages(const SharedSender& sender, std::span<const SessionMessage> m
     return std::ranges::all_of(messages, write) && writer->flush();
 }
 
-Result<std::optional<Bytes>> read_record(const platform::TcpStream& stream, Instant deadline) {
+Result<std::optional<Bytes>> read_record(const platform::TcpStream& stream, Instant deadline, size_t max_length) {
     ByteArray<LENGTH_SIZE> header;
     TRY(read_exact(stream, header, deadline));
-    const size_t length = TRY(record_length(header));
+    const size_t length = TRY(record_length(header, max_length));
     if (length == 0) return std::nullopt;
 
     Bytes body;

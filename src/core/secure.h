@@ -25,6 +25,9 @@ public:
     /// The next message. After `ErrorKind::TimedOut`, or a message that does not decode, reading can go on. The peer's
     /// refusal of the password is `ErrorKind::PermissionDenied`.
     [[nodiscard]] Result<SessionMessage> read_message(Instant deadline = NEVER);
+    /// Waits until the next record has arrived whole, and leaves it for `read_message`, which then waits for nothing.
+    /// A record longer than `max_length` is refused before its bytes are awaited.
+    [[nodiscard]] Result<> wait_for_record(Instant deadline, size_t max_length = MAX_WIRE_LEN);
 
 private:
     /// Reads until `size` bytes are buffered.
@@ -91,7 +94,8 @@ bool send_message(const SharedSender& sender, const SessionMessage& message);
 bool send_messages(const SharedSender& sender, std::span<const SessionMessage> messages);
 
 /// Unencrypted frames, for the key exchange. An empty one is a refusal and reads as none.
-[[nodiscard]] Result<std::optional<Bytes>> read_record(const platform::TcpStream& stream, Instant deadline = NEVER);
+[[nodiscard]] Result<std::optional<Bytes>> read_record(const platform::TcpStream& stream, Instant deadline = NEVER,
+                                                       size_t max_length = MAX_WIRE_LEN);
 void append_record(Bytes& buffer, ByteView body);
 
 /// Fails with `ErrorKind::UnexpectedEof` if the stream ends first.

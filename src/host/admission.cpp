@@ -1,8 +1,7 @@
 #include "host/admission.h"
 
 #include <algorithm>
-#include <cmath>
-#include <thread>
+#include <functional>
 
 #include "base/utility.h"
 #include "core/handshake.h"
@@ -13,39 +12,65 @@ namespace tulm {
 namespace {
 
 constexpr uint32_t FAILURES_PER_PASSWORD = 5;
-constexpr double DELAY_GROWTH = 1.5;
-constexpr uint32_t MAX_DELAY_STEPS = 40;
-constexpr std::chrono::duration<double> LONGEST_DELAY = 10min;
 
 enum class Outcome { WrongPassword, Disconnected };
 
-void punish_wrong_password(HostState& host, uint32_t failures, Duration first_delay) {
-    if (failures % FAILURES_PER_PASSWORD == 0) {
-        host.temp_password.store(new_temp_password());
-        print_line("{} wrong passwords: password changed", FAILURES_PER_PASSWORD);
-    }
-    std::this_thread::sleep_for(wrong_password_delay(failures, first_delay));
-}
-
-/// None for a wrong password, and only once its delay is over.
-Result<std::optional<HostHandshake>> check_password(const platform::TcpStream& stream, HostState& host,
-                                                    const AdmissionLimits& limits) {
-    const auto password_of = [&](PasswordKind kind) -> std::optional<std::string> {
+PasswordSource passwords_of(HostState& host) {
+    return [&host](PasswordKind kind) -> std::optional<std::string> {
         return kind == PasswordKind::Temporary ? host.temp_password.load() : host.permanent_password.load();
     };
-    const auto failures = host.failed_handshakes.lock();
-    auto handshake = TRY(host_handshake(stream, password_of, Clock::now() + limits.handshake));
-    if (handshake) {
-        *failures = 0;
-    } else {
-        punish_wrong_password(host, ++*failures, limits.first_delay);
+}
+
+/// Waits, holding nothing, until the ticket's password is the next to be checked, and then runs `check` on the queue
+/// without letting go of its lock in between. False if that turn has not come by `give_up`.
+bool when_its_turn_comes(Watched<AdmissionQueue>& admission, AdmissionQueue::Ticket ticket, Instant give_up,
+                         const std::function<void(AdmissionQueue&)>& check) {
+    admission.update([&](AdmissionQueue& queue) { queue.ready(ticket); });
+    Instant look_again = Clock::now();
+    const auto is_turn = [&](const AdmissionQueue& queue) {
+        const Instant now = Clock::now();
+        look_again = queue.look_again_at(now);
+        return queue.is_turn(ticket, now);
+    };
+    while (!admission.update_when(is_turn, check, std::min(look_again, give_up))) {
+        if (Clock::now() >= give_up) return false;
     }
+    return true;
+}
+
+/// Checks the password in its turn, and accounts for it: a wrong one holds up the next check, whoever's it is.
+Result<std::optional<HostHandshake>> take_turn(const WaitingPlace& place, HostOpening opening, HostState& host,
+                                               const AdmissionLimits& limits) {
+    const platform::TcpStream stream = opening.stream;
+    std::optional<HostHandshake> handshake;
+    bool password_changed = false;
+    const auto check = [&](AdmissionQueue& queue) {
+        handshake = check_opening(std::move(opening), passwords_of(host));
+        const uint32_t failures =
+            queue.checked(place.ticket(), handshake.has_value(), Clock::now(), limits.first_delay);
+        password_changed = !handshake && failures % FAILURES_PER_PASSWORD == 0;
+        // Under the queue's lock, so that the next password is checked against the new one.
+        if (password_changed) host.temp_password.store(new_temp_password());
+    };
+    if (!when_its_turn_comes(host.admission, place.ticket(), Clock::now() + limits.turn, check)) {
+        return fail(ErrorKind::TimedOut, "the password's turn did not come in time");
+    }
+
+    if (password_changed) print_line("{} wrong passwords: password changed", FAILURES_PER_PASSWORD);
+    if (!handshake) refuse_viewer(stream);
     return handshake;
 }
 
-Result<Outcome> admit_and_serve(const platform::TcpStream& stream, HostState& host, PermissionBits perms,
-                                const AdmissionLimits& limits) {
-    auto handshake = TRY(check_password(stream, host, limits));
+/// None for a wrong password. The viewer's bytes are awaited under the connection's own deadline, without a lock.
+Result<std::optional<HostHandshake>> check_password(WaitingPlace place, const platform::TcpStream& stream,
+                                                    HostState& host, const AdmissionLimits& limits) {
+    HostOpening opening = TRY(receive_opening(stream, passwords_of(host), Clock::now() + limits.handshake));
+    return take_turn(place, std::move(opening), host, limits);
+}
+
+Result<Outcome> admit_and_serve(WaitingPlace place, const platform::TcpStream& stream, HostState& host,
+                                PermissionBits perms, const AdmissionLimits& limits) {
+    auto handshake = TRY(check_password(std::move(place), stream, host, limits));
     if (!handshake) return Outcome::WrongPassword;
 
     const bool accept =
@@ -64,10 +89,21 @@ Result<Outcome> admit_and_serve(const platform::TcpStream& stream, HostState& ho
 
 }  // namespace
 
-Duration wrong_password_delay(uint32_t failures, Duration first_delay) {
-    const std::chrono::duration<double> delay =
-        first_delay * std::pow(DELAY_GROWTH, std::min(failures - 1, MAX_DELAY_STEPS));
-    return std::chrono::round<Duration>(std::min(delay, LONGEST_DELAY));
+std::optional<WaitingPlace> WaitingPlace::take(HostState& host, const std::string& source) {
+    const auto ticket = host.admission.update([&](AdmissionQueue& queue) { return queue.enter(source); });
+    if (!ticket) return std::nullopt;
+    return WaitingPlace(host, *ticket);
+}
+
+WaitingPlace::~WaitingPlace() {
+    if (host_) host_->admission.update([this](AdmissionQueue& queue) { queue.leave(ticket_); });
+}
+
+bool start_connection_thread(HostState& host, const std::string& source,
+                             std::move_only_function<void(WaitingPlace)> serve, ThreadStarter start_thread) {
+    auto place = WaitingPlace::take(host, source);
+    if (!place) return false;
+    return start_thread([place = std::move(*place), serve = std::move(serve)]() mutable { serve(std::move(place)); });
 }
 
 bool wait_for_approval(HostState& host, std::string viewer_name, Duration limit) {
@@ -82,9 +118,9 @@ bool wait_for_approval(HostState& host, std::string viewer_name, Duration limit)
 
 // The stream is taken by value: the connection closes when its last copy goes, with the session.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
-void handle_incoming_viewer(platform::TcpStream stream, HostState& host, std::string_view label, PermissionBits perms,
-                            const AdmissionLimits& limits) {
-    const Result<Outcome> outcome = admit_and_serve(stream, host, perms, limits);
+void handle_incoming_viewer(WaitingPlace place, platform::TcpStream stream, HostState& host, std::string_view label,
+                            PermissionBits perms, const AdmissionLimits& limits) {
+    const Result<Outcome> outcome = admit_and_serve(std::move(place), stream, host, perms, limits);
     stream.shutdown();
     if (!outcome) {
         print_line("[{}] session ended: {}", label, outcome.error());

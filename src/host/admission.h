@@ -1,9 +1,11 @@
 // Who gets in: the password check with its growing delay, and the local user's approval.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "base/thread.h"
 #include "base/time.h"
 #include "host/host_state.h"
 #include "platform/socket.h"
@@ -11,22 +13,51 @@
 namespace tulm {
 
 struct AdmissionLimits {
-    /// For the whole password exchange, from the moment that it is this connection's turn.
+    /// For the viewer's opening, up to its password, from the moment that the connection arrives.
     Duration handshake = 8s;
+    /// For the password's turn to be checked, once it has arrived: longer than the longest delay after a wrong one, so
+    /// that a right password outwaits it.
+    Duration turn = 11min;
     /// After one wrong password.
     Duration first_delay = 2s;
     Duration approval = 60s;
 };
 
-/// Half as long again with every wrong password in a row, up to ten minutes.
-[[nodiscard]] Duration wrong_password_delay(uint32_t failures, Duration first_delay);
+/// A connection's place among those that wait before they are let in. It is given back when this is destroyed.
+class WaitingPlace {
+public:
+    /// None if the connection is one too many.
+    [[nodiscard]] static std::optional<WaitingPlace> take(HostState& host, const std::string& source);
+
+    WaitingPlace(WaitingPlace&& other) noexcept : host_(std::exchange(other.host_, nullptr)), ticket_(other.ticket_) {}
+    WaitingPlace& operator=(WaitingPlace&&) = delete;
+    ~WaitingPlace();
+
+    [[nodiscard]] AdmissionQueue::Ticket ticket() const { return ticket_; }
+
+private:
+    WaitingPlace(HostState& host, AdmissionQueue::Ticket ticket) : host_(&host), ticket_(ticket) {}
+
+    HostState* host_;
+    AdmissionQueue::Ticket ticket_;
+};
+
+/// Starts a thread; false if none could be had, and the body has then been dropped.
+using ThreadStarter = bool (*)(std::move_only_function<void()>);
+
+/// Runs `serve` on a thread of its own, with a place for a connection from `source` (an address, or `THROUGH_SERVER`).
+/// False if the connection is one too many or no thread can be had: `serve` has then been dropped unrun.
+bool start_connection_thread(HostState& host, const std::string& source,
+                             std::move_only_function<void(WaitingPlace)> serve,
+                             ThreadStarter start_thread = try_spawn_detached);
 
 /// Lists a request in `pending_approvals` until it is answered. True only if it was accepted in time.
 [[nodiscard]] bool wait_for_approval(HostState& host, std::string viewer_name, Duration limit);
 
-/// Admits or refuses one connection, runs its session on this thread, and prints how it ended under `label`.
-void handle_incoming_viewer(platform::TcpStream stream, HostState& host, std::string_view label, PermissionBits perms,
-                            const AdmissionLimits& limits = {});
+/// Admits or refuses one connection, runs its session on this thread, and prints how it ended under `label`. The place
+/// is given back once the password has been checked.
+void handle_incoming_viewer(WaitingPlace place, platform::TcpStream stream, HostState& host, std::string_view label,
+                            PermissionBits perms, const AdmissionLimits& limits = {});
 
 /// "192.0.2.1:50123", or nothing if it cannot be read.
 [[nodiscard]] std::string peer_address_text(const platform::TcpStream& stream);

@@ -28,9 +28,12 @@ constexpr Duration PAUSE_AFTER_FAILED_ACCEPT = 50ms;
             std::this_thread::sleep_for(PAUSE_AFTER_FAILED_ACCEPT);
             continue;
         }
-        spawn_detached([host, stream = std::move(*stream), perms = host->default_perms.load()] {
-            handle_incoming_viewer(stream, *host, peer_address_text(stream), perms);
-        });
+        const auto peer = stream->peer_endpoint();
+        const auto serve = [host, stream = *stream, perms = host->default_perms.load()](WaitingPlace place) {
+            handle_incoming_viewer(std::move(place), stream, *host, peer_address_text(stream), perms);
+        };
+        // One too many, or no thread to be had: closed at once, so that only this connection is turned away.
+        if (!start_connection_thread(*host, peer ? peer->address : "", serve)) stream->shutdown();
     }
 }
 
@@ -50,17 +53,20 @@ std::string listen_on_lan(const SharedHost& host) {
     return join(endpoints, ",");
 }
 
-void incoming_internet_thread(HostState& host, const IncomingNotice& notice) {
+void incoming_internet_thread(WaitingPlace place, HostState& host, const IncomingNotice& notice) {
     if (auto stream = relay_join_request(notice.token)) {
-        handle_incoming_viewer(std::move(*stream), host, "internet viewer", notice.perms);
+        handle_incoming_viewer(std::move(place), std::move(*stream), host, "internet viewer", notice.perms);
     } else {
         print_line("incoming internet connection failed: {}", stream.error());
     }
 }
 
 void register_with_server(const SharedHost& host, DeviceIdentity identity, std::string lan_text) {
+    // A notice that finds no place or no thread is let go unanswered: the server then gives up on that viewer.
     const auto take_viewer = [host](IncomingNotice notice) {
-        spawn_detached([host, notice] { incoming_internet_thread(*host, notice); });
+        (void)start_connection_thread(*host, std::string(THROUGH_SERVER), [host, notice](WaitingPlace place) {
+            incoming_internet_thread(std::move(place), *host, notice);
+        });
     };
     start_registration({
         .identity = std::move(identity),

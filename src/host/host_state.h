@@ -14,6 +14,7 @@
 #include "core/identity.h"
 #include "core/permissions.h"
 #include "core/secure.h"
+#include "host/admission_queue.h"
 
 namespace tulm {
 
@@ -38,9 +39,10 @@ struct HostState {
     Guarded<std::string> temp_password;
     Guarded<std::optional<std::string>> permanent_password;
     std::atomic<bool> ask_first = false;
-    /// Wrong passwords since the last right one. Its lock is held for the whole of a handshake and of the delay after a
-    /// wrong password, so that guessing on many connections is no faster than on one.
-    Guarded<uint32_t> failed_handshakes;
+    /// The connections that have not been let in yet, and the wrong passwords since the last right one. Its lock is
+    /// held only to check one password and account for it, so that guesses on many connections are checked one at a
+    /// time, each after the delay that the one before it earned; nobody holds it while waiting.
+    Watched<AdmissionQueue> admission;
 
     /// Registered with the server.
     std::atomic<bool> online = false;

@@ -1,11 +1,15 @@
 """`OSKATULM.exe host`: who gets in, and what a viewer's input does."""
 
+import sys
 import time
+from pathlib import Path
 
 import pytest
 from lab import ConsoleHost, is_near, sample_window, wait_until, wire
 
 SHIFT, RIGHT_CONTROL, CONTROL = 0x10, 0xA3, 0x11
+IDLE_CROWD = Path(__file__).parents[1] / "lab/idle_crowd.py"
+STRANGERS, CROWD_SECONDS = 500, 120
 
 
 def test_a_viewer_controls_the_pc_and_leaves_nothing_held(pc):
@@ -56,6 +60,20 @@ def test_the_host_starts_and_admits_only_the_right_password(pc):
         assert time.monotonic() - began >= 2 + 3
         assert viewer.wait_for(wire.Monitors) == wire.Monitors(1, 0)
     host.process.wait_for_line(r"\] rejected: wrong code$", count=2)
+
+
+def test_idle_strangers_keep_no_viewer_out(lab):
+    pc = lab.pc()
+    host = ConsoleHost(pc)
+    crowd = lab.node(lan=lab.lan).start(sys.executable, IDLE_CROWD, pc.address, host.port, STRANGERS, CROWD_SECONDS)
+    crowd.wait_for_line(f"^{STRANGERS} open$")
+    with host.viewer() as viewer:
+        assert viewer.wait_for(wire.Monitors) == wire.Monitors(1, 0)
+        assert crowd.running and host.process.running
+    crowd.close_input()
+    assert int(crowd.wait_for_line(r"^(\d+) opened$")[1]) > STRANGERS
+    with host.viewer() as viewer:
+        viewer.wait_for(wire.Monitors)
 
 
 def test_a_call_opens_the_microphone_only_after_a_yes(lab):

@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include <gmock/gmock.h>
+
 #include "core/device_key.h"
 #include "core/key_exchange.h"
 #include "support/connections.h"
@@ -89,7 +91,10 @@ protected:
 
     auto start_viewer(std::string code, std::string name = "123 456 789") {
         streams = stream_pair();
-        return std::async(std::launch::async, viewer_handshake, streams.viewer, code, name);
+        return std::async(std::launch::async,
+                          [stream = streams.viewer, code = std::move(code), name = std::move(name)] {
+                              return viewer_handshake(stream, code, name);
+                          });
     }
 
     StreamPair streams = stream_pair();
@@ -152,12 +157,39 @@ TEST_F(Handshake, TheViewerChecksTheKeyExchange) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"00000000", "the other PC refused the connection"},
         {"0100000042", "key exchange failed"},
+        {"01100000", "record too large"},
     };
     for (const auto& [wire, text] : cases) {
         auto viewer = start_viewer("123456");
         must(streams.host.write_all(must(from_hex(wire))));
         EXPECT_EQ(error_text(viewer.get()), text);
     }
+}
+
+TEST_F(Handshake, TheViewerGivesUpOnAHostThatSaysNothing) {
+    const ViewerWaits waits{.key_exchange = 100ms, .admission = 100ms};
+    for (const bool exchanges_keys : {false, true}) {
+        streams = stream_pair();
+        auto viewer =
+            std::async(std::launch::async, [&] { return viewer_handshake(streams.viewer, "123456", "", waits); });
+        if (exchanges_keys) {
+            must(receive_opening(streams.host, [](PasswordKind) { return "123456"; }, patiently()));
+        }
+        EXPECT_THAT(error_text(viewer.get()),
+                    testing::MatchesRegex(exchanges_keys ? "the other PC closed the connection: .*timed out.*"
+                                                         : ".*timed out.*"));
+    }
+}
+
+TEST_F(Handshake, APasswordReplacedBeforeTheCheckLetsNobodyIn) {
+    std::string current = "123456";
+    const auto passwords = [&](PasswordKind) { return current; };
+    auto viewer = start_viewer(current);
+    HostOpening opening = must(receive_opening(streams.host, passwords, patiently()));
+    current = "654321";
+    EXPECT_FALSE(check_opening(std::move(opening), passwords).has_value());
+    refuse_viewer(streams.host);
+    EXPECT_EQ(error_text(viewer.get()), "wrong code");
 }
 
 TEST_F(Handshake, AnyOtherKindAsksForThePermanentPasswordWithoutClaimingIt) {
@@ -181,6 +213,7 @@ TEST_F(Handshake, TheHostChecksTheOpening) {
         {"4f534b41030000000000", "empty key exchange"},
         {"4f534b4103000100000041", "key exchange failed"},
         {"4f534b410300ffffffff", "record too large"},
+        {"4f534b41030001100000", "record too large"},
     };
     for (const auto& [wire, text] : cases) {
         streams = stream_pair();

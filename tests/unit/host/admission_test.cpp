@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "core/handshake.h"
+#include "core/key_exchange.h"
 #include "fakes/clipboard.h"
 #include "fakes/injection.h"
 #include "fakes/overlay.h"
@@ -56,12 +57,24 @@ protected:
 
     Connection connect(PermissionBits perms = {}) {
         const StreamPair streams = stream_pair();
-        return {streams.viewer, std::async(std::launch::async, [this, stream = streams.host, perms, limits = limits] {
-                    handle_incoming_viewer(stream, host, "peer", perms, limits);
+        auto place = WaitingPlace::take(host, "peer");
+        EXPECT_TRUE(place.has_value());
+        return {streams.viewer, std::async(std::launch::async, [this, place = std::move(place), stream = streams.host,
+                                                                perms, limits = limits]() mutable {
+                    handle_incoming_viewer(std::move(*place), stream, host, "peer", perms, limits);
                 })};
     }
 
     std::string try_password(std::string_view password) { return error_text(connect().log_in(password)); }
+
+    /// Goes as far as a viewer goes before it sends its password, and no further.
+    static void exchange_keys(const Connection& connection, std::string_view password) {
+        const KeyExchange exchange = start_key_exchange(password, ChannelRole::Viewer);
+        Bytes opening{'O', 'S', 'K', 'A', 3, std::to_underlying(password_kind(password))};
+        append_record(opening, exchange.message());
+        must(connection.stream.write_all(opening));
+        EXPECT_TRUE(must(read_record(connection.stream, patiently())).has_value());
+    }
 
     uint64_t pending_request() {
         EXPECT_TRUE(eventually([&] { return !host.pending_approvals.lock()->empty(); }));
@@ -98,7 +111,28 @@ TEST_F(Admission, TheDelayHoldsUpEveryOtherConnection) {
     EXPECT_GE(Clock::now() - start, limits.first_delay);
 }
 
-TEST_F(Admission, APeerThatDripsBytesLosesItsTurn) {
+TEST_F(Admission, TheDelayHoldsUpTheNextCheckButNoConnection) {
+    limits.first_delay = PATIENCE;
+    limits.turn = 200ms;
+    EXPECT_EQ(try_password(WRONG), "wrong code");
+    // Its key exchange is answered at once; its password waits for the delay, and gives up first.
+    const Connection second = connect();
+    EXPECT_EQ(error_text(second.log_in(TEMPORARY)), "the other PC closed the connection: failed to fill whole buffer");
+    ASSERT_TRUE(second.ends());
+    EXPECT_THAT(console_output(), HasSubstr("[peer] session ended: the password's turn did not come in time\n"));
+    EXPECT_EQ(host.admission.load().failures(), 1U);
+}
+
+TEST_F(Admission, ConnectionsThatSayNothingHoldUpNoOne) {
+    const Connection silent = connect();
+    const Connection silent_after_keys = connect();
+    exchange_keys(silent_after_keys, TEMPORARY);
+    EXPECT_EQ(try_password(TEMPORARY), "no error");
+    EXPECT_EQ(silent.served.wait_for(0s), std::future_status::timeout);
+    EXPECT_EQ(silent_after_keys.served.wait_for(0s), std::future_status::timeout);
+}
+
+TEST_F(Admission, APeerThatDripsBytesOrFallsSilentGuessesNothing) {
     limits.handshake = 200ms;
     const Connection dripping = connect();
     Bytes opening{'O', 'S', 'K', 'A', 3, 0};
@@ -108,8 +142,28 @@ TEST_F(Admission, APeerThatDripsBytesLosesItsTurn) {
         dripping.served.wait_for(limits.handshake / 4);
     }
     ASSERT_TRUE(dripping.ends());
-    EXPECT_THAT(console_output(), testing::MatchesRegex(R"(\[peer\] session ended: .*timed out.*)"));
-    EXPECT_EQ(host.failed_handshakes.load(), 0U);
+    const Connection silent = connect();
+    exchange_keys(silent, WRONG);
+    ASSERT_TRUE(silent.ends());
+    EXPECT_THAT(console_output(), testing::MatchesRegex("(\\[peer\\] session ended: [^\n]*timed out[^\n]*\n){2}"));
+    EXPECT_EQ(host.admission.load().failures(), 0U);
+}
+
+TEST_F(Admission, AConnectionWithoutAPlaceOrAThreadIsTurnedAway) {
+    std::vector<WaitingPlace> taken;
+    for (size_t place = 0; place < WaitingLimits{}.per_address; ++place) {
+        taken.push_back(WaitingPlace::take(host, "stranger").value());
+    }
+    std::atomic<int> served = 0;
+    const auto serve = [&](WaitingPlace) { ++served; };
+    EXPECT_FALSE(start_connection_thread(host, "stranger", serve));
+    const auto no_thread = [](std::move_only_function<void()>) { return false; };
+    EXPECT_FALSE(start_connection_thread(host, "friend", serve, no_thread));
+    EXPECT_EQ(host.admission.load().waiting(), taken.size());
+    EXPECT_EQ(served, 0);
+
+    EXPECT_TRUE(start_connection_thread(host, "friend", serve));
+    EXPECT_TRUE(eventually([&] { return served == 1 && host.admission.load().waiting() == taken.size(); }));
 }
 
 TEST_F(Admission, TheLocalUserDecidesUnlessThePasswordIsPermanent) {

@@ -1,0 +1,81 @@
+#include "host/admission_queue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace tulm {
+namespace {
+
+constexpr double DELAY_GROWTH = 1.5;
+constexpr uint32_t MAX_DELAY_STEPS = 40;
+constexpr std::chrono::duration<double> LONGEST_DELAY = 10min;
+
+}  // namespace
+
+Duration wrong_password_delay(uint32_t failures, Duration first_delay) {
+    const std::chrono::duration<double> delay =
+        first_delay * std::pow(DELAY_GROWTH, std::min(failures - 1, MAX_DELAY_STEPS));
+    return std::chrono::round<Duration>(std::min(delay, LONGEST_DELAY));
+}
+
+std::optional<AdmissionQueue::Ticket> AdmissionQueue::enter(const std::string& source) {
+    if (connections_.size() >= limits_.overall) return std::nullopt;
+    Source& from = sources_[source];
+    if (from.connections >= limit_of(source)) return std::nullopt;
+    ++from.connections;
+    const Ticket ticket = next_ticket_++;
+    connections_.emplace(ticket, Connection{source, std::nullopt});
+    return ticket;
+}
+
+void AdmissionQueue::leave(Ticket ticket) {
+    const auto connection = connections_.find(ticket);
+    if (connection == connections_.end()) return;
+    const auto source = sources_.find(connection->second.source);
+    if (--source->second.connections == 0) sources_.erase(source);
+    connections_.erase(connection);
+}
+
+void AdmissionQueue::ready(Ticket ticket) {
+    if (const auto connection = connections_.find(ticket); connection != connections_.end()) {
+        connection->second.ready_at = ++arrivals_;
+    }
+}
+
+bool AdmissionQueue::is_turn(Ticket ticket, Instant now) const {
+    if (now < next_check_) return false;
+    const auto claim = [&](const Connection& connection) {
+        return std::tuple(sources_.find(connection.source)->second.checked_at, *connection.ready_at);
+    };
+    const auto mine = connections_.find(ticket);
+    if (mine == connections_.end() || !mine->second.ready_at) return false;
+    for (const auto& [other, connection] : connections_) {
+        if (other != ticket && connection.ready_at && claim(connection) < claim(mine->second)) return false;
+    }
+    return true;
+}
+
+Instant AdmissionQueue::look_again_at(Instant now) const {
+    return now < next_check_ ? next_check_ : NEVER;
+}
+
+uint32_t AdmissionQueue::checked(Ticket ticket, bool right, Instant now, Duration first_delay) {
+    if (const auto connection = connections_.find(ticket); connection != connections_.end()) {
+        sources_.find(connection->second.source)->second.checked_at = ++checks_;
+    }
+    leave(ticket);
+    if (right) {
+        failures_ = 0;
+    } else {
+        ++failures_;
+        next_check_ = now + wrong_password_delay(failures_, first_delay);
+    }
+    return failures_;
+}
+
+size_t AdmissionQueue::limit_of(const std::string& source) const {
+    return source == THROUGH_SERVER ? limits_.through_server : limits_.per_address;
+}
+
+}  // namespace tulm

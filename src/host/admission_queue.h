@@ -1,0 +1,81 @@
+// The connections that have not yet been let in: how many may wait at once, and whose password is checked next, and
+// when. Plain data over the time that the caller brings; the threads of the connections wait outside it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "base/time.h"
+
+namespace tulm {
+
+/// The source of every viewer that the server pairs with this PC: they all arrive from the loopback bridge.
+inline constexpr std::string_view THROUGH_SERVER = "through the server";
+
+struct WaitingLimits {
+    /// Far more than the people who connect at once, and few enough threads for any PC.
+    size_t overall = 96;
+    /// From one address of the local network, so that one stranger leaves room for everybody else.
+    size_t per_address = 8;
+    /// More than strangers can hold through the server within one opening's 8 s, since it lets a PC be asked for 30
+    /// connections at once and then for one a second.
+    size_t through_server = 40;
+};
+
+/// Half as long again with every wrong password in a row, up to ten minutes.
+[[nodiscard]] Duration wrong_password_delay(uint32_t failures, Duration first_delay);
+
+class AdmissionQueue {
+public:
+    using Ticket = uint64_t;
+
+    explicit AdmissionQueue(WaitingLimits limits = {}) : limits_(limits) {}
+
+    /// A new connection from `source`, an address or `THROUGH_SERVER`. None if it is one too many, overall or from its
+    /// source; it is then to be closed at once.
+    [[nodiscard]] std::optional<Ticket> enter(const std::string& source);
+    /// The connection has gone, or its password has been checked.
+    void leave(Ticket ticket);
+
+    /// Its password has arrived, and now waits for its turn.
+    void ready(Ticket ticket);
+    /// True if the delay after the last wrong password is over and, of the passwords that wait, this one is next: the
+    /// one whose source was checked longest ago, or never, and of those the first to arrive.
+    [[nodiscard]] bool is_turn(Ticket ticket, Instant now) const;
+    /// When `is_turn` may next become true without a change to the queue. Never if it is waiting for a change.
+    [[nodiscard]] Instant look_again_at(Instant now) const;
+
+    /// Accounts for the check of the ticket's password: a wrong one puts off the next check by its delay. Returns how
+    /// many wrong ones there have been in a row.
+    uint32_t checked(Ticket ticket, bool right, Instant now, Duration first_delay);
+
+    [[nodiscard]] uint32_t failures() const { return failures_; }
+    [[nodiscard]] size_t waiting() const { return connections_.size(); }
+
+private:
+    struct Connection {
+        std::string source;
+        /// When its password arrived, in the order of arrival; none while it has not.
+        std::optional<uint64_t> ready_at;
+    };
+    struct Source {
+        size_t connections = 0;
+        /// When a password of this source was last checked, in the order of checks; 0 for never.
+        uint64_t checked_at = 0;
+    };
+
+    [[nodiscard]] size_t limit_of(const std::string& source) const;
+
+    WaitingLimits limits_;
+    std::map<Ticket, Connection> connections_;
+    std::map<std::string, Source, std::less<>> sources_;
+    Ticket next_ticket_ = 1;
+    uint64_t arrivals_ = 0;
+    uint64_t checks_ = 0;
+    uint32_t failures_ = 0;
+    Instant next_check_{};
+};
+
+}  // namespace tulm
