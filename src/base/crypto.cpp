@@ -19,6 +19,15 @@ void start_sodium() {
     require(started);
 }
 
+/// Fetched once for the process. Left to `EVP_EncryptInit_ex`, every new cipher looks the algorithm up again in
+/// OpenSSL's own cache, whose locking the thread checker cannot see, so that two sessions starting at once look racy.
+/// It is kept until the process ends.
+const EVP_CIPHER* chacha20_poly1305() {
+    static const EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
+    require(cipher != nullptr);
+    return cipher;
+}
+
 bool transform_in_place(EVP_CIPHER_CTX* state, ByteSpan text) {
     int size = 0;
     return EVP_CipherUpdate(state, text.data(), &size, text.data(), static_cast<int>(text.size())) == 1 &&
@@ -83,7 +92,7 @@ void Cipher::Free::operator()(evp_cipher_ctx_st* state) const {
 }
 
 Cipher::Cipher(const Key& key) : state_(EVP_CIPHER_CTX_new()) {
-    require(state_ && EVP_EncryptInit_ex(state_.get(), EVP_chacha20_poly1305(), nullptr, key.data(), nullptr) == 1);
+    require(state_ && EVP_EncryptInit_ex(state_.get(), chacha20_poly1305(), nullptr, key.data(), nullptr) == 1);
 }
 
 bool Cipher::seal(const Nonce& nonce, ByteSpan record) {
