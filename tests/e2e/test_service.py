@@ -6,7 +6,7 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 from lab import is_near, sample_window, wait_until, wire
 from lab.agent import ACCEPTED, Agent, Op, fields, texts_of
-from lab.scripted_viewer import ConsoleHost
+from lab.scripted_viewer import DEFAULT_PORT, ConsoleHost, ScriptedViewer
 
 PASSWORD = "كلمة-مرور-دائمة"
 
@@ -52,6 +52,36 @@ def test_the_service_from_installation_to_removal(lab):
     wait_until(lambda: not pc.processes("OSKATULM.exe"), "the end of the service and the agent")
     assert not pc.machine_data_folder.exists()
     assert pc.run("query", r"HKLM\System\CurrentControlSet\Services\OskaTulm", exe="reg").exit_code == 1
+
+
+def test_a_new_pc_can_be_reached_as_soon_as_it_is_installed(pc):
+    """Nothing ran on the PC before, and it is not restarted."""
+    sample = pc.sample_window()
+    pc.run("--msi-install", f"PASSWORD={PASSWORD}", "lang=fr").check()
+    with ScriptedViewer(pc.node.connect("127.0.0.1", DEFAULT_PORT), PASSWORD) as viewer:
+        wait_until(lambda: is_near(viewer.picture().getpixel((10, 60)), sample_window.BLOCKS[0]), "the screen")
+
+
+def test_the_agent_takes_over_the_port_of_the_home_window_that_installed_the_service(pc):
+    def viewer():
+        try:
+            return Agent(pc).viewer(PASSWORD)
+        except ConnectionRefusedError:
+            return None
+
+    def listening():
+        try:
+            pc.node.connect(pc.address, DEFAULT_PORT).close()
+            return True
+        except ConnectionRefusedError:
+            return False
+
+    home_window = pc.start()
+    wait_until(listening, "the home window's host")
+    pc.run("--msi-install", f"PASSWORD={PASSWORD}").check()
+    Agent(pc).wait_for_status()  # by now the agent has found the port taken
+    home_window.kill()  # as it ends itself once the installation is done
+    wait_until(viewer, "the agent's listener").close()
 
 
 def test_every_pipe_operation(pc):
