@@ -56,7 +56,7 @@ def test_the_service_from_installation_to_removal(lab):
 
 def test_a_new_pc_can_be_reached_as_soon_as_it_is_installed(pc):
     """Nothing ran on the PC before, and it is not restarted."""
-    sample = pc.sample_window()
+    pc.sample_window()
     pc.run("--msi-install", f"PASSWORD={PASSWORD}", "lang=fr").check()
     with ScriptedViewer(pc.node.connect("127.0.0.1", DEFAULT_PORT), PASSWORD) as viewer:
         wait_until(lambda: is_near(viewer.picture().getpixel((10, 60)), sample_window.BLOCKS[0]), "the screen")
@@ -95,6 +95,7 @@ def test_every_pipe_operation(pc):
     assert agent.request(Op.SET_PERMANENT_PASSWORD, fields(PASSWORD)) == ACCEPTED
     assert agent.request(Op.NEW_PASSWORD) == b""
     assert agent.request(13) is None
+    assert pc.run(exe=r"C:\lab\pipe_request.exe", input=b"\1\0\0").stdout == b""  # cut short, and dropped in time
     status = agent.wait_for_status(lambda status: status.password != before.password)
     assert (status.ask, status.auto_update, status.has_permanent_password) == ("1", "0", "1")
 
