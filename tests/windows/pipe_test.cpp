@@ -50,6 +50,15 @@ TEST(Pipe, GivesUpOnAClientThatSendsNothing) {
     EXPECT_EQ(request[0], '!');
 }
 
+TEST(Pipe, KeepsTheReplyForAClientThatReadsItLate) {
+    auto listener = must(PipeListener::create(NAME));
+    auto client = must(PipeConnection::connect(NAME));
+    must(must(listener.accept()).write_all(as_bytes("late"), patiently()));
+    ByteArray<8> reply{};
+    EXPECT_EQ(must(client.read_some(reply)), 4U);
+    EXPECT_EQ(must(client.read_some(reply)), 0U);
+}
+
 TEST(Pipe, TrustsAServerOfItsOwnUser) {
     auto listener = must(PipeListener::create(NAME));
     EXPECT_TRUE(must(PipeConnection::connect(NAME)).server_is_trusted());

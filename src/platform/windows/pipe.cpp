@@ -16,8 +16,6 @@ constexpr DWORD CLIENT_RIGHTS = FILE_READ_DATA | FILE_WRITE_DATA | SYNCHRONIZE;
 constexpr DWORD BUFFER_SIZE = 1024 * 1024;
 constexpr Duration BUSY_PATIENCE = 3s;
 constexpr size_t MAX_TRANSFER = 1024 * 1024;
-/// For a client to take the last of a reply.
-constexpr Duration REPLY_PATIENCE = 5s;
 
 /// The server's ends are overlapped, so that a read or write can give up at its deadline.
 Result<Handle> create_instance(const std::wstring& name, const AccessList& access, DWORD flags) {
@@ -59,29 +57,13 @@ bool wait_for_client(HANDLE pipe, HANDLE event) {
 
 }  // namespace
 
+/// A server's end is closed but not disconnected, which would throw away what the client has not read yet; nor is it
+/// flushed first, which would wait without end for a client that never reads. The client reads the rest, then the end.
 struct PipeConnection::State {
-    ~State() {
-        if (!is_server) return;
-        // Disconnecting throws away what the client has not read yet. The client closes its end once it has the reply;
-        // unlike FlushFileBuffers, this wait ends for one that never reads, too.
-        if (replied) wait_until_closed(Clock::now() + REPLY_PATIENCE);
-        DisconnectNamedPipe(pipe.get());
-    }
-
-    void wait_until_closed(Instant deadline) const {
-        for (ByteArray<64> ignored{};;) {
-            OVERLAPPED call{.hEvent = event.get()};
-            const BOOL started = ReadFile(pipe.get(), ignored.data(), ignored.size(), nullptr, &call);
-            DWORD size = 0;
-            if (finish(pipe.get(), call, started, deadline, size) != ERROR_SUCCESS) return;
-        }
-    }
-
     Handle pipe;
     bool is_server;
     /// For the overlapped calls on a server's end; a client's end is read and written in the plain way.
     Handle event;
-    bool replied = false;
 };
 
 PipeConnection::PipeConnection(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -127,7 +109,6 @@ Result<> PipeConnection::write_all(ByteView bytes, Instant deadline) {
         DWORD size = 0;
         if (const DWORD error = finish(pipe, call, started, deadline, size)) return os_error(error);
         bytes = bytes.subspan(size);
-        state_->replied = true;
     }
     return {};
 }
