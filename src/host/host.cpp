@@ -20,6 +20,7 @@ namespace {
 
 /// Keeps a failure that lasts, such as a lack of handles, from using up a processor.
 constexpr Duration PAUSE_AFTER_FAILED_ACCEPT = 50ms;
+constexpr Duration LAN_BIND_RETRY_INTERVAL = 250ms;
 
 [[noreturn]] void lan_accept_loop(const platform::TcpListener& listener, const SharedHost& host) {
     while (true) {
@@ -37,10 +38,22 @@ constexpr Duration PAUSE_AFTER_FAILED_ACCEPT = 50ms;
     }
 }
 
-/// Returns where it listens, in the form that the server is told; nothing if the port cannot be had.
-std::string listen_on_lan(const SharedHost& host) {
-    const uint16_t port = parse_unsigned<uint16_t>(env_or_empty("OSKATULM_PORT")).value_or(DEFAULT_LAN_PORT);
-    auto listener = platform::TcpListener::bind({"0.0.0.0", port});
+Result<platform::TcpListener> bind_lan_port(uint16_t port) {
+    return platform::TcpListener::bind({"0.0.0.0", port});
+}
+
+/// Tries again until the port is free or the deadline has passed.
+Result<platform::TcpListener> bind_lan_port_by(uint16_t port, Instant deadline) {
+    auto listener = bind_lan_port(port);
+    while (!listener && Clock::now() < deadline) {
+        std::this_thread::sleep_for(LAN_BIND_RETRY_INTERVAL);
+        listener = bind_lan_port(port);
+    }
+    return listener;
+}
+
+/// Returns where it listens, in the form that the server is told; nothing if the port could not be had.
+std::string listen_on_lan(const SharedHost& host, uint16_t port, Result<platform::TcpListener> listener) {
     if (!listener) {
         print_line("(local network connections disabled: port {}: {})", port, listener.error());
         return "";
@@ -89,7 +102,7 @@ std::string console_banner(const HostState& host) {
 
 }  // namespace
 
-Result<SharedHost> start_lan_host(bool ask_first) {
+Result<SharedHost> start_lan_host(bool ask_first, Duration port_patience) {
     DeviceIdentity identity = TRY(context(load_identity(), "could not load this PC's ID"));
     // Nobody else would: the service starts the agent again after a crash, and a user the console host.
     release_stuck_input();
@@ -98,7 +111,17 @@ Result<SharedHost> start_lan_host(bool ask_first) {
     host->temp_password.store(new_temp_password());
     host->permanent_password.store(load_permanent_password());
     host->ask_first = ask_first;
-    register_with_server(host, std::move(identity), listen_on_lan(host));
+
+    const uint16_t port = parse_unsigned<uint16_t>(env_or_empty("OSKATULM_PORT")).value_or(DEFAULT_LAN_PORT);
+    auto listener = bind_lan_port(port);
+    if (listener || port_patience <= Duration::zero()) {
+        register_with_server(host, std::move(identity), listen_on_lan(host, port, std::move(listener)));
+        return host;
+    }
+    // The rest of the host serves meanwhile; the server learns of the listener once it is known whether there is one.
+    spawn_detached([host, identity = std::move(identity), port, deadline = Clock::now() + port_patience]() mutable {
+        register_with_server(host, std::move(identity), listen_on_lan(host, port, bind_lan_port_by(port, deadline)));
+    });
     return host;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "base/time.h"
 
 namespace tulm::platform {
 
@@ -19,12 +20,15 @@ public:
     PipeConnection& operator=(PipeConnection&&) noexcept;
     ~PipeConnection();
 
-    /// How many bytes were read; 0 once the other end has closed.
-    [[nodiscard]] Result<size_t> read_some(ByteSpan buffer);
-    Result<> write_all(ByteView bytes);
+    /// How many bytes were read; 0 once the other end has closed. `ErrorKind::TimedOut` if nothing came by then.
+    [[nodiscard]] Result<size_t> read_some(ByteSpan buffer, Instant deadline = NEVER);
+    Result<> write_all(ByteView bytes, Instant deadline = NEVER);
 
     /// On the server's end, after a read. Any doubt counts as no, and so does an administrator who is not elevated.
     [[nodiscard]] bool client_is_administrator() const;
+    /// On the client's end: whether the process that serves the pipe runs as the system account, or could act as this
+    /// process's user anyway. Anybody may create a pipe's name before its rightful server does. Any doubt counts as no.
+    [[nodiscard]] bool server_is_trusted() const;
 
 private:
     friend class PipeListener;

@@ -45,6 +45,8 @@ bool send_setting_elevated(PipeOp op, ByteView payload) {
 
 Result<Bytes> pipe_request(PipeOp op, ByteView payload) {
     auto pipe = TRY(platform::PipeConnection::connect(PIPE_NAME));
+    // Any user can create the name before the agent does, and requests can carry passwords.
+    if (!pipe.server_is_trusted()) return fail(ErrorKind::NotFound, "the service's pipe is served by another user");
     Bytes request{std::to_underlying(op)};
     append_record(request, payload);
     TRY(pipe.write_all(request));

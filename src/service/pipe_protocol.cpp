@@ -62,12 +62,12 @@ uint64_t read_pipe_number(ByteReader& input) {
     return parse_unsigned<uint64_t>(read_pipe_string(input)).value_or(0);
 }
 
-Result<Bytes> read_pipe_bytes(platform::PipeConnection& pipe, size_t size) {
+Result<Bytes> read_pipe_bytes(platform::PipeConnection& pipe, size_t size, Instant deadline) {
     constexpr size_t GROWTH_STEP = 512 * 1024;
     Bytes bytes;
     for (size_t received = 0; received < size;) {
         bytes.resize(std::min(size, received + GROWTH_STEP));
-        const size_t more = TRY(pipe.read_some(ByteSpan(bytes).subspan(received)));
+        const size_t more = TRY(pipe.read_some(ByteSpan(bytes).subspan(received), deadline));
         if (more == 0) return fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer");
         received += more;
     }

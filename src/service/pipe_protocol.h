@@ -54,8 +54,8 @@ void write_pipe_string(Bytes& buffer, std::string_view text);
 /// What is no number counts as 0.
 [[nodiscard]] uint64_t read_pipe_number(ByteReader& input);
 
-/// Takes memory as the bytes arrive. Fails if the other end closes first.
-[[nodiscard]] Result<Bytes> read_pipe_bytes(platform::PipeConnection& pipe, size_t size);
+/// Takes memory as the bytes arrive. Fails if the other end closes first, or the deadline passes.
+[[nodiscard]] Result<Bytes> read_pipe_bytes(platform::PipeConnection& pipe, size_t size, Instant deadline = NEVER);
 
 /// The agent's state as the home window shows it.
 struct ServiceStatus {

@@ -4,6 +4,7 @@
 
 #include "base/build_settings.h"
 #include "base/thread.h"
+#include "base/utility.h"
 #include "core/settings.h"
 #include "core/whole_file.h"
 #include "service/locations.h"
@@ -92,12 +93,26 @@ auto patiently(auto attempt) {
     }
 }
 
+/// Counts the connection in, unless there are already as many as the limit.
+bool take_place(PipeServer& server) {
+    size_t served = server.connections;
+    do {
+        if (served >= server.limits.connections) return false;
+    } while (!server.connections.compare_exchange_weak(served, served + 1));
+    return true;
+}
+
 [[noreturn]] void pipe_server_thread(const std::shared_ptr<PipeServer>& server) {
     PipeListener listener = patiently([] { return PipeListener::create(PIPE_NAME); });
     for (;;) {
         PipeConnection pipe = patiently([&] { return listener.accept(); });
+        if (!take_place(*server)) continue;  // Closed at once, as if the client had sent nonsense.
         // A client that went away, or sent nonsense, leaves nothing to clean up.
-        spawn_detached([server, pipe = std::move(pipe)]() mutable { (void)serve_pipe_connection(*server, pipe); });
+        spawn_detached([server, pipe = std::move(pipe)]() mutable {
+            const ScopeExit leave([&] { --server->connections; });
+            PipeConnection served = std::move(pipe);
+            (void)serve_pipe_connection(*server, served);
+        });
     }
 }
 
@@ -127,22 +142,23 @@ std::optional<Bytes> handle_pipe_request(PipeServer& server, PipeOp op, ByteView
 }
 
 Result<> serve_pipe_connection(PipeServer& server, PipeConnection& pipe) {
-    const Bytes header = TRY(read_pipe_bytes(pipe, sizeof(PipeOp) + sizeof(uint32_t)));
+    const Instant arrival = Clock::now() + server.limits.request;
+    const Bytes header = TRY(read_pipe_bytes(pipe, sizeof(PipeOp) + sizeof(uint32_t), arrival));
     ByteReader input(header);
     const PipeOp op{input.u8()};
     const size_t size = input.u32();
     if (size > MAX_PIPE_REQUEST) return {};
 
-    const Bytes payload = TRY(read_pipe_bytes(pipe, size));
+    const Bytes payload = TRY(read_pipe_bytes(pipe, size, arrival));
     const auto reply = handle_pipe_request(server, op, payload, [&] { return pipe.client_is_administrator(); });
     if (!reply) return {};
     Bytes frame;
     append_record(frame, *reply);
-    return pipe.write_all(frame);
+    return pipe.write_all(frame, Clock::now() + server.limits.request);
 }
 
-void spawn_pipe_server(SharedHost host) {
-    spawn_detached([server = std::make_shared<PipeServer>(std::move(host))] { pipe_server_thread(server); });
+void spawn_pipe_server(SharedHost host, PipeLimits limits) {
+    spawn_detached([server = std::make_shared<PipeServer>(std::move(host), limits)] { pipe_server_thread(server); });
 }
 
 }  // namespace tulm

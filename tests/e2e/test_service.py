@@ -6,7 +6,7 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 from lab import is_near, sample_window, wait_until, wire
 from lab.agent import ACCEPTED, Agent, Op, fields, texts_of
-from lab.scripted_viewer import ConsoleHost
+from lab.scripted_viewer import DEFAULT_PORT, ConsoleHost, ScriptedViewer
 
 PASSWORD = "كلمة-مرور-دائمة"
 
@@ -54,6 +54,36 @@ def test_the_service_from_installation_to_removal(lab):
     assert pc.run("query", r"HKLM\System\CurrentControlSet\Services\OskaTulm", exe="reg").exit_code == 1
 
 
+def test_a_new_pc_can_be_reached_as_soon_as_it_is_installed(pc):
+    """Nothing ran on the PC before, and it is not restarted."""
+    pc.sample_window()
+    pc.run("--msi-install", f"PASSWORD={PASSWORD}", "lang=fr").check()
+    with ScriptedViewer(pc.node.connect("127.0.0.1", DEFAULT_PORT), PASSWORD) as viewer:
+        wait_until(lambda: is_near(viewer.picture().getpixel((10, 60)), sample_window.BLOCKS[0]), "the screen")
+
+
+def test_the_agent_takes_over_the_port_of_the_home_window_that_installed_the_service(pc):
+    def viewer():
+        try:
+            return Agent(pc).viewer(PASSWORD)
+        except ConnectionRefusedError:
+            return None
+
+    def listening():
+        try:
+            pc.node.connect(pc.address, DEFAULT_PORT).close()
+            return True
+        except ConnectionRefusedError:
+            return False
+
+    home_window = pc.start()
+    wait_until(listening, "the home window's host")
+    pc.run("--msi-install", f"PASSWORD={PASSWORD}").check()
+    Agent(pc).wait_for_status()  # by now the agent has found the port taken
+    home_window.kill()  # as it ends itself once the installation is done
+    wait_until(viewer, "the agent's listener").close()
+
+
 def test_every_pipe_operation(pc):
     agent = Agent.install(pc, "ASK=0")
     before = agent.wait_for_status()
@@ -65,6 +95,7 @@ def test_every_pipe_operation(pc):
     assert agent.request(Op.SET_PERMANENT_PASSWORD, fields(PASSWORD)) == ACCEPTED
     assert agent.request(Op.NEW_PASSWORD) == b""
     assert agent.request(13) is None
+    assert pc.run(exe=r"C:\lab\pipe_request.exe", input=b"\1\0\0").stdout == b""  # cut short, and dropped in time
     status = agent.wait_for_status(lambda status: status.password != before.password)
     assert (status.ask, status.auto_update, status.has_permanent_password) == ("1", "0", "1")
 

@@ -15,10 +15,12 @@ constexpr const wchar_t* PIPE_ACCESS = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x12008b;
 constexpr DWORD CLIENT_RIGHTS = FILE_READ_DATA | FILE_WRITE_DATA | SYNCHRONIZE;
 constexpr DWORD BUFFER_SIZE = 1024 * 1024;
 constexpr Duration BUSY_PATIENCE = 3s;
+constexpr size_t MAX_TRANSFER = 1024 * 1024;
 
+/// The server's ends are overlapped, so that a read or write can give up at its deadline.
 Result<Handle> create_instance(const std::wstring& name, const AccessList& access, DWORD flags) {
     SECURITY_ATTRIBUTES attributes = access.attributes();
-    return own_handle(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | flags,
+    return own_handle(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | flags,
                                        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
                                        PIPE_UNLIMITED_INSTANCES, BUFFER_SIZE, BUFFER_SIZE, 0, &attributes));
 }
@@ -31,17 +33,37 @@ Result<Handle> client_token(HANDLE pipe) {
     return Handle(token);
 }
 
+Result<Handle> new_event() {
+    return own_handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+}
+
+/// Waits for an overlapped call that `started` until the deadline, then cancels it. Gives the error code, and in `size`
+/// how many bytes the call moved.
+DWORD finish(HANDLE pipe, OVERLAPPED& call, BOOL started, Instant deadline, DWORD& size) {
+    if (!started && GetLastError() != ERROR_IO_PENDING) return GetLastError();
+    if (WaitForSingleObject(call.hEvent, wait_milliseconds(deadline)) == WAIT_TIMEOUT) CancelIoEx(pipe, &call);
+    // Waits for a cancelled call too: until it has ended, the system may still use its buffer.
+    if (GetOverlappedResult(pipe, &call, &size, TRUE)) return ERROR_SUCCESS;
+    return GetLastError() == ERROR_OPERATION_ABORTED ? ERROR_TIMEOUT : GetLastError();
+}
+
+/// False if a client came and went before it could be served.
+bool wait_for_client(HANDLE pipe, HANDLE event) {
+    OVERLAPPED call{.hEvent = event};
+    if (ConnectNamedPipe(pipe, &call) || GetLastError() == ERROR_PIPE_CONNECTED) return true;
+    DWORD ignored = 0;
+    return GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(pipe, &call, &ignored, TRUE);
+}
+
 }  // namespace
 
+/// A server's end is closed but not disconnected, which would throw away what the client has not read yet; nor is it
+/// flushed first, which would wait without end for a client that never reads. The client reads the rest, then the end.
 struct PipeConnection::State {
-    ~State() {
-        if (!is_server) return;
-        FlushFileBuffers(pipe.get());
-        DisconnectNamedPipe(pipe.get());
-    }
-
     Handle pipe;
     bool is_server;
+    /// For the overlapped calls on a server's end; a client's end is read and written in the plain way.
+    Handle event;
 };
 
 PipeConnection::PipeConnection(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -54,7 +76,7 @@ Result<PipeConnection> PipeConnection::connect(std::string_view name) {
     for (const Instant deadline = Clock::now() + BUSY_PATIENCE;;) {
         const HANDLE pipe = CreateFileW(path.c_str(), CLIENT_RIGHTS, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         OPEN_EXISTING, SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
-        if (pipe != INVALID_HANDLE_VALUE) return PipeConnection(std::make_unique<State>(Handle(pipe), false));
+        if (pipe != INVALID_HANDLE_VALUE) return PipeConnection(std::make_unique<State>(Handle(pipe), false, nullptr));
         if (const DWORD error = GetLastError(); error != ERROR_PIPE_BUSY || Clock::now() >= deadline) {
             return os_error(error);
         }
@@ -62,12 +84,33 @@ Result<PipeConnection> PipeConnection::connect(std::string_view name) {
     }
 }
 
-Result<size_t> PipeConnection::read_some(ByteSpan buffer) {
-    return read_handle(state_->pipe.get(), buffer);
+Result<size_t> PipeConnection::read_some(ByteSpan buffer, Instant deadline) {
+    if (!state_->is_server) return read_handle(state_->pipe.get(), buffer);
+    HANDLE pipe = state_->pipe.get();
+    OVERLAPPED call{.hEvent = state_->event.get()};
+    const BOOL started =
+        ReadFile(pipe, buffer.data(), static_cast<DWORD>(std::min(buffer.size(), MAX_TRANSFER)), nullptr, &call);
+    DWORD size = 0;
+    switch (const DWORD error = finish(pipe, call, started, deadline, size)) {
+        case ERROR_SUCCESS: return size;
+        case ERROR_BROKEN_PIPE:
+        case ERROR_PIPE_NOT_CONNECTED: return 0;
+        default: return os_error(error);
+    }
 }
 
-Result<> PipeConnection::write_all(ByteView bytes) {
-    return write_handle(state_->pipe.get(), bytes);
+Result<> PipeConnection::write_all(ByteView bytes, Instant deadline) {
+    if (!state_->is_server) return write_handle(state_->pipe.get(), bytes);
+    HANDLE pipe = state_->pipe.get();
+    while (!bytes.empty()) {
+        OVERLAPPED call{.hEvent = state_->event.get()};
+        const BOOL started =
+            WriteFile(pipe, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), MAX_TRANSFER)), nullptr, &call);
+        DWORD size = 0;
+        if (const DWORD error = finish(pipe, call, started, deadline, size)) return os_error(error);
+        bytes = bytes.subspan(size);
+    }
+    return {};
 }
 
 bool PipeConnection::client_is_administrator() const {
@@ -79,11 +122,22 @@ bool PipeConnection::client_is_administrator() const {
            CheckTokenMembership(token->get(), administrators.data(), &is_member) && is_member;
 }
 
+bool PipeConnection::server_is_trusted() const {
+    ULONG server = 0;
+    if (!GetNamedPipeServerProcessId(state_->pipe.get(), &server)) return false;
+    HANDLE own_token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own_token)) return false;
+    const auto client = account_of(Handle(own_token));
+    const auto serving = account_of_process(server);
+    return client && serving && may_be_told_secrets_of(*serving, *client);
+}
+
 struct PipeListener::State {
     std::wstring name;
     AccessList access;
     /// Never closed before the next is open: without any instance, the name would be free for anyone to take.
     Handle waiting;
+    Handle event;
 };
 
 PipeListener::PipeListener(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -94,17 +148,19 @@ PipeListener::~PipeListener() = default;
 Result<PipeListener> PipeListener::create(std::string_view name) {
     auto access = TRY(AccessList::parse(PIPE_ACCESS));
     auto first = TRY(create_instance(widen(name), access, FILE_FLAG_FIRST_PIPE_INSTANCE));
-    return PipeListener(std::make_unique<State>(widen(name), std::move(access), std::move(first)));
+    auto event = TRY(new_event());
+    return PipeListener(std::make_unique<State>(widen(name), std::move(access), std::move(first), std::move(event)));
 }
 
 Result<PipeConnection> PipeListener::accept() {
-    // Any other error means a client that has left again; the instance then waits for the next.
-    while (!ConnectNamedPipe(state_->waiting.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
+    // Otherwise a client has left again; the instance then waits for the next.
+    while (!wait_for_client(state_->waiting.get(), state_->event.get())) {
         TRY(check(DisconnectNamedPipe(state_->waiting.get())));
     }
     auto next = TRY(create_instance(state_->name, state_->access, 0));
-    return PipeConnection(
-        std::make_unique<PipeConnection::State>(std::exchange(state_->waiting, std::move(next)), true));
+    auto event = TRY(new_event());
+    return PipeConnection(std::make_unique<PipeConnection::State>(std::exchange(state_->waiting, std::move(next)), true,
+                                                                  std::move(event)));
 }
 
 }  // namespace tulm::platform

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/windows/access_list.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/win32.h"
 
@@ -14,6 +15,10 @@ namespace {
 constexpr DWORD STATUS_WAIT_HINT_MS = 3000;
 constexpr DWORD NO_SESSION = 0xFFFFFFFF;
 constexpr Duration TERMINATION_PATIENCE = 3s;
+/// Signed-in users may learn which account a session process runs as, so that they can tell a pipe that it serves from
+/// one that another user made: `PROCESS_QUERY_LIMITED_INFORMATION` on the process, `TOKEN_QUERY` on its token.
+constexpr const wchar_t* SESSION_PROCESS_ACCESS = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x1000;;;IU)";
+constexpr const wchar_t* SESSION_TOKEN_ACCESS = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x8;;;IU)";
 
 /// Windows calls a service's main function with no context of ours, so the process's one service is kept here.
 struct {
@@ -53,7 +58,9 @@ Result<Handle> own_token_in_session(SessionId session) {
     HANDLE token = nullptr;
     TRY(check(OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &token)));
     const Handle own(token);
-    TRY(check(DuplicateTokenEx(own.get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &token)));
+    const auto access = TRY(AccessList::parse(SESSION_TOKEN_ACCESS));
+    SECURITY_ATTRIBUTES attributes = access.attributes();
+    TRY(check(DuplicateTokenEx(own.get(), TOKEN_ALL_ACCESS, &attributes, SecurityImpersonation, TokenPrimary, &token)));
     Handle copy(token);
     TRY(check(SetTokenInformation(copy.get(), TokenSessionId, &session, sizeof session)));
     return copy;
@@ -98,7 +105,9 @@ Result<SessionProcess> SessionProcess::start(SessionId session, const Path& prog
     std::wstring desktop = L"winsta0\\default";
     STARTUPINFOW startup{.cb = sizeof startup, .lpDesktop = desktop.data()};
     PROCESS_INFORMATION started{};
-    TRY(check(CreateProcessAsUserW(token.get(), nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+    const auto access = TRY(AccessList::parse(SESSION_PROCESS_ACCESS));
+    SECURITY_ATTRIBUTES attributes = access.attributes();
+    TRY(check(CreateProcessAsUserW(token.get(), nullptr, line.data(), &attributes, nullptr, FALSE, CREATE_NO_WINDOW,
                                    nullptr, nullptr, &startup, &started)));
     const Handle thread(started.hThread);
     AssignProcessToJobObject(job.get(), started.hProcess);

@@ -8,6 +8,23 @@ namespace tulm::platform::win {
 /// The token of the user who is signed in to this process's session. Only the system account may ask for it.
 [[nodiscard]] Result<Handle> session_user_token();
 
+/// Whose rights a process has, as far as telling it a secret goes.
+struct Account {
+    bool is_system = false;
+    /// The user's SID.
+    Bytes user;
+    /// The last part of its mandatory label's SID: 0x2000 for medium, 0x3000 for high, and so on.
+    DWORD integrity = 0;
+    /// Restricted or in an app container, as a sandbox is.
+    bool is_sandboxed = false;
+};
+
+[[nodiscard]] Result<Account> account_of(const Handle& token);
+[[nodiscard]] Result<Account> account_of_process(DWORD process_id);
+/// The system account, or one that could read the secret from the other process anyway: its own user, outside a
+/// sandbox, at no lower integrity.
+[[nodiscard]] bool may_be_told_secrets_of(const Account& server, const Account& client);
+
 /// While it lives, the calling thread has another account's rights.
 class Impersonation {
 public:

@@ -1,5 +1,6 @@
 #include "platform/pipe.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include "base/channel.h"
@@ -9,8 +10,11 @@
 namespace tulm::platform {
 namespace {
 
-using Clients = Channel<PipeConnection>;
-using Pipes = std::map<std::string, std::shared_ptr<Clients>, std::less<>>;
+struct Server {
+    Channel<PipeConnection> clients;
+    bool is_trusted = true;
+};
+using Pipes = std::map<std::string, std::shared_ptr<Server>, std::less<>>;
 
 Locked<Pipes> pipes() {
     static auto* const served = new Guarded<Pipes>;
@@ -22,6 +26,7 @@ Locked<Pipes> pipes() {
 struct PipeConnection::State {
     fakes::Descriptor socket;
     bool client_is_administrator;
+    bool server_is_trusted;
 };
 
 PipeConnection::PipeConnection(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -37,15 +42,18 @@ Result<PipeConnection> PipeConnection::connect(std::string_view name) {
 
     std::array<int, 2> ends{};
     TRY(fakes::check(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data())));
-    found->second->send(PipeConnection(std::make_unique<State>(fakes::Descriptor(ends[0]), is_administrator)));
-    return PipeConnection(std::make_unique<State>(fakes::Descriptor(ends[1]), false));
+    Server& server = *found->second;
+    server.clients.send(PipeConnection(std::make_unique<State>(fakes::Descriptor(ends[0]), is_administrator, false)));
+    return PipeConnection(std::make_unique<State>(fakes::Descriptor(ends[1]), false, server.is_trusted));
 }
 
-Result<size_t> PipeConnection::read_some(ByteSpan buffer) {
+Result<size_t> PipeConnection::read_some(ByteSpan buffer, Instant deadline) {
+    TRY(fakes::wait_for(state_->socket.get(), POLLIN, deadline));
     return state_->socket.read_some(buffer);
 }
 
-Result<> PipeConnection::write_all(ByteView bytes) {
+/// Without a deadline: what the tests write fits into the socket's buffer.
+Result<> PipeConnection::write_all(ByteView bytes, Instant /*deadline*/) {
     return state_->socket.write_all(bytes);
 }
 
@@ -53,8 +61,12 @@ bool PipeConnection::client_is_administrator() const {
     return state_->client_is_administrator;
 }
 
+bool PipeConnection::server_is_trusted() const {
+    return state_->server_is_trusted;
+}
+
 struct PipeListener::State {
-    std::shared_ptr<Clients> clients;
+    std::shared_ptr<Server> server;
 };
 
 PipeListener::PipeListener(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -63,13 +75,14 @@ PipeListener& PipeListener::operator=(PipeListener&&) noexcept = default;
 PipeListener::~PipeListener() = default;
 
 Result<PipeListener> PipeListener::create(std::string_view name) {
-    auto clients = std::make_shared<Clients>();
-    if (!pipes()->emplace(name, clients).second) return fakes::errno_error(EACCES);
-    return PipeListener(std::make_unique<State>(std::move(clients)));
+    auto server = std::make_shared<Server>();
+    server->is_trusted = !fakes::administration().lock()->another_user_serves_pipes;
+    if (!pipes()->emplace(name, server).second) return fakes::errno_error(EACCES);
+    return PipeListener(std::make_unique<State>(std::move(server)));
 }
 
 Result<PipeConnection> PipeListener::accept() {
-    return state_->clients->receive().value();
+    return state_->server->clients.receive().value();
 }
 
 }  // namespace tulm::platform

@@ -1,8 +1,10 @@
 #include "fakes/posix.h"
 
+#include <algorithm>
 #include <csignal>
 #include <system_error>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace tulm::fakes {
@@ -31,6 +33,14 @@ Failure errno_error(int code) {
 Result<> check(long result) {
     if (result < 0) return errno_error();
     return {};
+}
+
+Result<> wait_for(int descriptor, short event, Instant deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd request{.fd = descriptor, .events = event};
+    const auto ready = TEMP_FAILURE_RETRY(poll(&request, 1, static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX))));
+    if (ready == 0) return errno_error(ETIMEDOUT);
+    return check(ready);
 }
 
 Descriptor::~Descriptor() {

@@ -6,12 +6,15 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "base/time.h"
 
 namespace tulm::fakes {
 
 [[nodiscard]] Failure errno_error(int code = errno);
 /// For a call that returns -1 and sets `errno`.
 [[nodiscard]] Result<> check(long result);
+/// Until `poll` reports the event, or `ErrorKind::TimedOut` at the deadline.
+Result<> wait_for(int descriptor, short event, Instant deadline);
 
 class Descriptor {
 public:

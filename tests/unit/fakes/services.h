@@ -20,6 +20,9 @@ struct Administration {
 
     /// Also what the server of a pipe learns about the clients that connect from now on.
     bool is_administrator = true;
+    /// Whether the pipes created from now on are served by another ordinary user, as one made first to catch requests
+    /// would be, rather than by the system account or the user who connects.
+    bool another_user_serves_pipes = false;
     /// Plays the elevated program, with `is_administrator` set, and returns its exit code. Unset: the user declines.
     std::function<int(std::string_view arguments)> elevated_program;
     /// The folders that the system or the administrators own.

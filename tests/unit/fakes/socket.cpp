@@ -45,14 +45,6 @@ std::optional<Endpoint> ask_endpoint(int socket, auto ask) {
     return to_endpoint(address, size);
 }
 
-Result<> wait_for(int socket, short event, Instant deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd request{.fd = socket, .events = event};
-    const auto ready = TEMP_FAILURE_RETRY(poll(&request, 1, static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX))));
-    if (ready == 0) return errno_error(ETIMEDOUT);
-    return check(ready);
-}
-
 }  // namespace
 
 struct TcpStream::State {

@@ -194,6 +194,44 @@ TEST_F(Pipe, BadRequestsGetNoReply) {
     EXPECT_FALSE(pipe_request(PipeOp::SendFileEnd, Bytes{1, 2, 3, 4}));
 }
 
+/// Anybody can create the pipe's name before the agent does, here while the agent was being replaced.
+TEST_F(Pipe, NothingGoesToAPipeThatTheSystemDoesNotServe) {
+    fakes::forget_pipes();
+    fakes::administration().lock()->another_user_serves_pipes = true;
+    auto squatter = must(platform::PipeListener::create(PIPE_NAME));
+    auto eavesdropping = std::async(std::launch::async, [&] {
+        auto client = must(squatter.accept());
+        ByteArray<1> received{};
+        return must(client.read_some(received, patiently()));
+    });
+
+    EXPECT_FALSE(set_permanent_password_via_service("open-sesame"));
+    EXPECT_EQ(eavesdropping.get(), 0U);
+}
+
+TEST_F(Pipe, AClientThatSendsNothingIsDropped) {
+    fakes::forget_pipes();
+    spawn_pipe_server(agent, {.request = 10ms});
+    ASSERT_TRUE(eventually([] { return pipe_request(PipeOp::Status).has_value(); }));
+
+    auto silent = must(platform::PipeConnection::connect(PIPE_NAME));
+    must(silent.write_all(Bytes{std::to_underlying(PipeOp::Status), 1, 0}));
+    ByteArray<4> reply{};
+    EXPECT_EQ(must(silent.read_some(reply, patiently())), 0U);
+}
+
+TEST_F(Pipe, OneConnectionTooManyIsClosedAtOnce) {
+    fakes::forget_pipes();
+    spawn_pipe_server(agent, {.connections = 2});
+    ASSERT_TRUE(eventually([] { return pipe_request(PipeOp::Status).has_value(); }));
+
+    std::optional first = must(platform::PipeConnection::connect(PIPE_NAME));
+    const auto second = must(platform::PipeConnection::connect(PIPE_NAME));
+    EXPECT_FALSE(pipe_request(PipeOp::Status));
+    first.reset();
+    EXPECT_TRUE(eventually([] { return pipe_request(PipeOp::Status).has_value(); }));
+}
+
 TEST_F(Pipe, AFileIsEndedEvenWhenItCannotBeRead) {
     write_text(root / "a.txt", "abc");
     must(send_file_via_service(root / "a.txt"));
