@@ -39,7 +39,9 @@ class Janitor(Holder):
 
 
 class Machine(Holder):
-    """A network stack, a set of processes, a host name and a hosts file of its own."""
+    """A network stack, a set of processes, a host name and a hosts file of its own. Also a folder of its own for the
+    keymaps that Xvfb compiles, which it names by the display's number: every machine's screen has the same number, and
+    two that started at once would overwrite each other's."""
 
     def __init__(self, janitor, name, hosts_file):
         self._janitor = janitor
@@ -48,6 +50,7 @@ class Machine(Holder):
             hostname "$1"
             mount --bind "$2" /etc/hosts
             [ ! -e /etc/resolv.conf ] || mount --bind /dev/null /etc/resolv.conf
+            [ ! -d /var/lib/xkb ] || mount -t tmpfs xkb /var/lib/xkb
             ip link set lo up""")
 
     def enter(self, folder):
