@@ -7,6 +7,14 @@ namespace {
 
 constexpr Instant START{};
 
+/// A connection from `source` whose password has arrived and waits for its turn.
+AdmissionQueue::Ticket password_from(AdmissionQueue& queue, const std::string& source) {
+    const auto ticket = queue.enter(source);
+    EXPECT_TRUE(ticket) << source;
+    queue.ready(ticket.value_or(0));
+    return ticket.value_or(0);
+}
+
 TEST(AdmissionQueue, BoundsTheWaitingOverallAndPerSource) {
     AdmissionQueue queue({.overall = 6, .per_address = 2, .through_server = 3});
     const std::string server(THROUGH_SERVER);
@@ -35,10 +43,8 @@ TEST(AdmissionQueue, BoundsTheWaitingOverallAndPerSource) {
 
 TEST(AdmissionQueue, AWrongPasswordPutsOffTheNextCheckWhoeverItIs) {
     AdmissionQueue queue;
-    const auto first = *queue.enter("192.0.2.1");
-    const auto second = *queue.enter("192.0.2.2");
-    queue.ready(first);
-    queue.ready(second);
+    const auto first = password_from(queue, "192.0.2.1");
+    const auto second = password_from(queue, "192.0.2.2");
     EXPECT_TRUE(queue.is_turn(first, START));
     EXPECT_FALSE(queue.is_turn(second, START));
     EXPECT_EQ(queue.look_again_at(START), NEVER);
@@ -49,8 +55,7 @@ TEST(AdmissionQueue, AWrongPasswordPutsOffTheNextCheckWhoeverItIs) {
     EXPECT_TRUE(queue.is_turn(second, START + 2s));
     EXPECT_EQ(queue.checked(second, false, START + 2s, 2s), 2U);
 
-    const auto third = *queue.enter("192.0.2.1");
-    queue.ready(third);
+    const auto third = password_from(queue, "192.0.2.1");
     EXPECT_FALSE(queue.is_turn(third, START + 4999ms));
     EXPECT_TRUE(queue.is_turn(third, START + 5s));
     EXPECT_EQ(queue.checked(third, true, START + 5s, 2s), 0U);
@@ -72,14 +77,11 @@ TEST(AdmissionQueue, OnlyPasswordsThatHaveArrivedTakeTurns) {
 
 TEST(AdmissionQueue, ASourceJustCheckedWaitsBehindTheOthers) {
     AdmissionQueue queue;
-    const auto guess = *queue.enter("192.0.2.1");
-    const auto next_guess = *queue.enter("192.0.2.1");
-    queue.ready(guess);
-    queue.ready(next_guess);
+    const auto guess = password_from(queue, "192.0.2.1");
+    const auto next_guess = password_from(queue, "192.0.2.1");
     (void)queue.checked(guess, false, START, 2s);
 
-    const auto viewer = *queue.enter("192.0.2.2");
-    queue.ready(viewer);
+    const auto viewer = password_from(queue, "192.0.2.2");
     EXPECT_TRUE(queue.is_turn(viewer, START + 2s));
     EXPECT_FALSE(queue.is_turn(next_guess, START + 2s));
     (void)queue.checked(viewer, true, START + 2s, 2s);
