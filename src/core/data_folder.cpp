@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "core/whole_file.h"
 #include "platform/system.h"
+#include "platform/user_profile.h"
 
 namespace tulm {
 namespace {
@@ -22,7 +23,9 @@ Path data_dir() {
 }
 
 Path program_data_dir() {
-    return to_path(platform::env_var("ProgramData").value_or("C:\\ProgramData"));
+    // Asked of the system: the installer may have a user's environment, with a ProgramData other than the service's.
+    auto folder = platform::known_folder(platform::KnownFolder::ProgramData, platform::Account::Own);
+    return folder ? *folder : to_path(platform::env_var("ProgramData").value_or("C:\\ProgramData"));
 }
 
 void use_machine_data_folder() {

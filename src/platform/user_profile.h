@@ -17,7 +17,8 @@ enum class Account {
     SessionUser,
 };
 
-enum class KnownFolder { Desktop, Documents, Downloads, RoamingAppData };
+/// ProgramData is the machine's, whichever account asks.
+enum class KnownFolder { Desktop, Documents, Downloads, RoamingAppData, ProgramData };
 
 [[nodiscard]] std::optional<Path> known_folder(KnownFolder folder, Account account);
 /// None when the desktop shows a plain colour.

@@ -55,7 +55,10 @@ def test_the_service_from_installation_to_removal(lab):
 
 
 def test_a_new_pc_can_be_reached_as_soon_as_it_is_installed(pc):
-    """Nothing ran on the PC before, and it is not restarted."""
+    """Nothing ran on the PC before, and it is not restarted. The installer's ProgramData is not the one that services
+    get, as in a Wine of its own, and on Windows whenever a user's environment names another."""
+    pc.run("delete", r"HKCU\Environment", "/v", "ProgramData", "/f", exe="reg").check()
+    pc.restart()  # for the services to read it
     pc.sample_window()
     pc.run("--msi-install", f"PASSWORD={PASSWORD}", "lang=fr").check()
     with ScriptedViewer(pc.node.connect("127.0.0.1", DEFAULT_PORT), PASSWORD) as viewer:

@@ -25,6 +25,13 @@ TEST(UserProfile, ReachesTheSessionUsersFoldersAndWallpaper) {
     }
 }
 
+TEST(UserProfile, TheProgramDataFolderIsTheSystemsWhateverTheEnvironmentSays) {
+    const std::wstring before = LR"(C:\ProgramData)";
+    ASSERT_TRUE(SetEnvironmentVariableW(L"ProgramData", LR"(C:\users\Public)"));
+    EXPECT_EQ(known_folder(KnownFolder::ProgramData, Account::Own), Path(before));
+    SetEnvironmentVariableW(L"ProgramData", before.c_str());
+}
+
 TEST(UserProfile, HasTheUsersRightsOnlyDuringTheAction) {
     bool during = false;
     test::must(with_rights_of(Account::SessionUser, [&] { during = is_impersonating(); }));

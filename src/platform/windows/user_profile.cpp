@@ -23,6 +23,7 @@ const KNOWNFOLDERID& folder_id(KnownFolder folder) {
         case KnownFolder::Desktop: return FOLDERID_Desktop;
         case KnownFolder::Documents: return FOLDERID_Documents;
         case KnownFolder::Downloads: return FOLDERID_Downloads;
+        case KnownFolder::ProgramData: return FOLDERID_ProgramData;
         case KnownFolder::RoamingAppData: break;
     }
     return FOLDERID_RoamingAppData;

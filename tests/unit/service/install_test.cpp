@@ -2,12 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include "base/utility.h"
 #include "core/data_folder.h"
 #include "core/settings.h"
 #include "core/whole_file.h"
 #include "fakes/files.h"
 #include "fakes/process.h"
 #include "fakes/services.h"
+#include "fakes/user_profile.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "service/locations.h"
@@ -75,6 +77,17 @@ TEST_F(Install, AFolderOrLinkThatAUserPlantedIsReplaced) {
     must(install_service());
     EXPECT_EQ(machine_password(), "(none)");
     EXPECT_EQ(std::ranges::distance(std::filesystem::directory_iterator(root / "elsewhere")), 1);
+}
+
+TEST_F(Install, TheMachineFolderIsTheSystemsWhateverTheInstallersEnvironmentSays) {
+    // The service gets the system's environment; the installer may have a user's, with a ProgramData of its own.
+    fakes::user_profiles().lock()->own.folders[platform::KnownFolder::ProgramData] = root / "machine";
+    const ScopeExit restore(
+        [] { fakes::user_profiles().lock()->own.folders.erase(platform::KnownFolder::ProgramData); });
+    must(msi({"password=open-sesame"}));
+    EXPECT_EQ(machine_data_dir(), root / "machine" / "OSKATULM");
+    EXPECT_EQ(machine_password(), "open-sesame");
+    EXPECT_FALSE(platform::path_exists(root / "ProgramData" / "OSKATULM"));
 }
 
 TEST_F(Install, TheInstalledProgramIsPutBackIfTheCopyFails) {
