@@ -9,6 +9,14 @@ constexpr std::string_view PROBE_MARK = "OSKA?";
 constexpr std::string_view ANSWER_MARK = "OSKA!";
 constexpr size_t NONCE_SIZE = 8;
 constexpr size_t IPV6_NETWORK_SIZE = 8;
+constexpr size_t IPV6_SITE_SIZE = 6;
+constexpr std::string_view IPV6_NETWORK_SUFFIX = "/64";
+
+asio::ip::address_v6 with_prefix(asio::ip::address_v6 address, size_t prefix_size) {
+    auto bytes = address.to_bytes();
+    std::fill(bytes.begin() + static_cast<ptrdiff_t>(prefix_size), bytes.end(), 0);
+    return asio::ip::address_v6(bytes);
+}
 
 /// A socket that serves both families reports an IPv4 client as "::ffff:192.0.2.1".
 asio::ip::address unmapped(const asio::ip::address& address) {
@@ -21,9 +29,16 @@ asio::ip::address unmapped(const asio::ip::address& address) {
 Network network_of(const asio::ip::address& address) {
     const asio::ip::address plain = unmapped(address);
     if (plain.is_v4()) return plain.to_string();
-    auto bytes = plain.to_v6().to_bytes();
-    std::fill(bytes.begin() + IPV6_NETWORK_SIZE, bytes.end(), 0);
-    return asio::ip::address_v6(bytes).to_string() + "/64";
+    return with_prefix(plain.to_v6(), IPV6_NETWORK_SIZE).to_string() + std::string(IPV6_NETWORK_SUFFIX);
+}
+
+std::optional<Network> site_of(const Network& network) {
+    if (!network.ends_with(IPV6_NETWORK_SUFFIX)) return std::nullopt;
+    ErrorCode error;
+    const auto address =
+        asio::ip::make_address_v6(network.substr(0, network.size() - IPV6_NETWORK_SUFFIX.size()), error);
+    if (error) return std::nullopt;
+    return with_prefix(address, IPV6_SITE_SIZE).to_string() + "/48";
 }
 
 std::string endpoint_text(const asio::ip::address& address, uint16_t port) {

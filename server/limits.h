@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 
 #include "base/time.h"
@@ -26,26 +27,61 @@ struct Limits {
     Duration closing_wait = 30s;
 
     size_t connections_per_network = 1000;
-    Rate new_ids_per_network{500, 60s};
-    /// Counts `CONNECT` and `WAKE`. It refills more slowly than a PC's, so no one network can keep a PC busy.
+    /// A day's deployment of new PCs, not the thousands that a squatter would claim. A /48 holds 65,536 IPv6
+    /// networks, so it counts as well.
+    Rate new_ids_per_network{200, 5min};
+    Rate new_ids_per_site{400, 150s};
+    /// Counts the IDs of `ONLINE` and `LOOKUP`. A home window asks after at most 100 every 20 s, so this serves an
+    /// office of 80 with room to spare, even if 40 of them start at once; and a network would need 20 days to ask
+    /// after every ID.
+    Rate ids_asked_per_network{4000, 2ms};
+    Rate ids_asked_per_site{8000, 1ms};
+    /// Counts `CONNECT` and `WAKE`.
     Rate attempts_per_network{120, 2s};
+    /// Shared between the networks that call the PC: see `PcAttempts`.
     Rate attempts_per_pc{30, 1s};
+    /// A network within this counts as calling the PC seldom. Every attempt counts, also one refused as busy.
+    Rate attempts_per_caller{3, 20s};
+    /// The part of a PC's allowance that only networks that call it seldom may take.
+    int attempts_kept = 10;
     Rate help_per_network{30, 20s};
     Rate help_per_pc{5, 60s};
+    /// The data file grows with each, and someone reads them all.
+    Rate help_in_all{100, 30s};
+    /// The answer is larger than the probe, so a forged source would make the server flood that address.
+    Rate probes_per_network{30, 100ms};
 };
 
-/// Holds each key to a rate.
+/// More networks than a large firm's server hears from in a few seconds, and a few MiB at most.
+inline constexpr size_t MAX_REMEMBERED = 64 * 1024;
+
+/// Holds each key to a rate, and remembers at most so many keys.
 template <typename Key>
 class RateLimiter {
 public:
-    explicit RateLimiter(Rate rate) : rate_(rate) {}
+    explicit RateLimiter(Rate rate, size_t max_keys = SIZE_MAX) : rate_(rate), max_keys_(max_keys) {}
 
-    /// Counts one use, unless it would be one too many.
-    [[nodiscard]] bool allow(const Key& key, Instant now) {
+    /// Whether `count` more uses would still leave `spare` uses of the burst. A key that there is no room to remember
+    /// is allowed nothing, so that a crowd of keys costs no more memory than this.
+    [[nodiscard]] bool allows(const Key& key, Instant now, int count = 1, int spare = 0) const {
+        const auto found = rested_at_.find(key);
+        if (found == rested_at_.end() && rested_at_.size() >= max_keys_) return false;
+        const Instant rested_at = found == rested_at_.end() ? now : found->second;
+        return std::max(rested_at, now) + count * rate_.interval - now <= (rate_.burst - spare) * rate_.interval;
+    }
+
+    /// Counts uses, allowed or not, but never more than a whole burst ahead: a key that keeps on trying stays refused,
+    /// and rests a burst's time after it stops.
+    void use(const Key& key, Instant now, int count = 1) {
+        if (!rested_at_.contains(key) && rested_at_.size() >= max_keys_) return;
         Instant& rested_at = rested_at_.try_emplace(key, now).first->second;
-        const Instant after_use = std::max(rested_at, now) + rate_.interval;
-        if (after_use - now > rate_.burst * rate_.interval) return false;
-        rested_at = after_use;
+        rested_at = std::min(std::max(rested_at, now) + count * rate_.interval, now + rate_.burst * rate_.interval);
+    }
+
+    /// Counts uses, unless they would be too many.
+    [[nodiscard]] bool allow(const Key& key, Instant now, int count = 1, int spare = 0) {
+        if (!allows(key, now, count, spare)) return false;
+        use(key, now, count);
         return true;
     }
 
@@ -54,8 +90,11 @@ public:
         std::erase_if(rested_at_, [&](const auto& entry) { return entry.second <= now; });
     }
 
+    [[nodiscard]] size_t size() const { return rested_at_.size(); }
+
 private:
     Rate rate_;
+    size_t max_keys_;
     std::map<Key, Instant> rested_at_;
 };
 

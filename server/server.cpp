@@ -118,7 +118,9 @@ private:
             udp::endpoint from;
             const auto [error, size] = co_await probes_.async_receive_from(asio::buffer(buffer), from, AWAIT);
             const auto answer = answer_probe(ByteView(buffer).first(size), from);
-            if (!error && answer) co_await probes_.async_send_to(asio::buffer(*answer), from, AWAIT);
+            if (!error && answer && switchboard_.answers_probe(network_of(from.address()), Clock::now())) {
+                co_await probes_.async_send_to(asio::buffer(*answer), from, AWAIT);
+            }
         }
     }
 

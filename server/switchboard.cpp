@@ -1,9 +1,11 @@
 #include "server/switchboard.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 
 #include "base/crypto.h"
+#include "server/addresses.h"
 
 namespace tulm::server {
 namespace {
@@ -58,22 +60,39 @@ Actions Switchboard::expire(Instant now) {
             std::ranges::move(answer(client, "ERR timeout"), std::back_inserter(actions));
         }
     }
-    for (auto* limiter : {&new_ids_per_network_, &attempts_per_network_, &help_per_network_}) {
+    for (auto* limiter : {&new_ids_per_network_, &new_ids_per_site_, &ids_asked_per_network_, &ids_asked_per_site_,
+                          &attempts_per_network_, &help_per_network_, &probes_per_network_}) {
         limiter->forget_rested(now);
     }
-    for (auto* limiter : {&attempts_per_pc_, &help_per_pc_}) limiter->forget_rested(now);
+    attempts_per_pc_.forget_rested(now);
+    help_per_pc_.forget_rested(now);
+    help_in_all_.forget_rested(now);
     return actions;
+}
+
+bool Switchboard::answers_probe(const Network& network, Instant now) {
+    return probes_per_network_.allow(network, now);
 }
 
 Result<Actions> Switchboard::serve(Client& client, const RegisterRequest& request, Instant now) {
     const auto known = TRY(store_.find_pc(request.id));
     if (known && !secrets_equal(known->key_hash, request.key_hash)) return answer(client, "ERR id-taken");
-    if (!known && !new_ids_per_network_.allow(client.network, now)) return answer(client, "ERR blocked");
+    // An ID that its PC has claimed before is not new, from whichever network it comes back.
+    const std::optional<Network> site = site_of(client.network);
+    if (!known &&
+        (!new_ids_per_network_.allows(client.network, now) || (site && !new_ids_per_site_.allows(*site, now)))) {
+        return answer(client, "ERR blocked");
+    }
 
     PcRecord record{request.key_hash, request.mac_addresses, client.network};
     // A PC that could not list its adapters this time still has them.
     if (known && record.mac_addresses.empty()) record.mac_addresses = known->mac_addresses;
     if (record != known) TRY(store_.save_pc(request.id, record));
+    // Only now, so that a claim that the data file could not keep counts for nothing.
+    if (!known) {
+        new_ids_per_network_.use(client.network, now);
+        if (site) new_ids_per_site_.use(*site, now);
+    }
 
     Actions actions;
     // A PC that restarted or changed network is back before its old connection is found dead.
@@ -91,7 +110,7 @@ Result<Actions> Switchboard::serve(Client& client, const ConnectRequest& request
     if (!attempts_per_network_.allow(client.network, now)) return answer(client, "ERR blocked");
     const auto host = online_.find(request.id);
     if (host == online_.end()) return answer(client, "ERR offline");
-    if (!attempts_per_pc_.allow(request.id, now)) return answer(client, "ERR busy");
+    if (!attempts_per_pc_.allow(request.id, client.network, now)) return answer(client, "ERR busy");
 
     PairingToken token = 0;
     do {
@@ -115,10 +134,15 @@ Result<Actions> Switchboard::serve(Client& client, const JoinRequest& request, I
 Result<Actions> Switchboard::serve(Client& client, const HelpRequest& request, Instant now) {
     // The line carries no key. Without this, anyone could ask for help in any PC's name.
     if (find_neighbour(request.id, client.network) == nullptr) return answer(client, "HELP ERR offline");
-    if (!help_per_pc_.allow(request.id, now) || !help_per_network_.allow(client.network, now)) {
+    // Asked before any counts, so that one limit's refusal uses up nothing of the others.
+    if (!help_per_pc_.allows(request.id, now) || !help_per_network_.allows(client.network, now) ||
+        !help_in_all_.allows({}, now)) {
         return answer(client, "HELP ERR busy");
     }
     const int64_t number = TRY(store_.add_help_request(request));
+    help_per_pc_.use(request.id, now);
+    help_per_network_.use(client.network, now);
+    help_in_all_.use({}, now);
     return answer(client, fmt::format("HELP OK {}", number));
 }
 
@@ -129,19 +153,23 @@ Result<Actions> Switchboard::serve(Client& client, const WakeRequest& request, I
     if (!sleeper || sleeper->mac_addresses.empty()) return answer(client, "WAKE ERR unknown");
     const std::vector<ClientId> helpers = wake_helpers(sleeper->network);
     if (helpers.empty()) return answer(client, "WAKE ERR no-helper");
-    if (!attempts_per_pc_.allow(request.id, now)) return answer(client, "WAKE ERR busy");
+    if (!attempts_per_pc_.allow(request.id, client.network, now)) return answer(client, "WAKE ERR busy");
 
     Actions actions = answer(client, fmt::format("WAKE OK {}", helpers.size()));
     for (const ClientId helper : helpers) actions.emplace_back(Tell{helper, "WAKE " + sleeper->mac_addresses});
     return actions;
 }
 
-Result<Actions> Switchboard::serve(Client& client, const LookupRequest& request, Instant /*now*/) {
+// A client takes any other reply to these for no answer: the viewer goes on to ask the server for a path, and the
+// home window keeps its dots until it asks again.
+Result<Actions> Switchboard::serve(Client& client, const LookupRequest& request, Instant now) {
+    if (!may_ask(client.network, 1, now)) return answer(client, "ERR blocked");
     const Registered* pc = find_neighbour(request.id, client.network);
     return answer(client, "LAN " + (pc != nullptr ? pc->lan_addresses : ""));
 }
 
-Result<Actions> Switchboard::serve(Client& client, const OnlineRequest& request, Instant /*now*/) {
+Result<Actions> Switchboard::serve(Client& client, const OnlineRequest& request, Instant now) {
+    if (!may_ask(client.network, request.ids.size(), now)) return answer(client, "ERR blocked");
     std::string line = "ONLINE";
     for (const PcId id : request.ids) line += online_.contains(id) ? " 1" : " 0";
     return answer(client, std::move(line));
@@ -163,6 +191,18 @@ const Switchboard::Registered* Switchboard::find_neighbour(PcId id, const Networ
     if (online == online_.end()) return nullptr;
     const Client& pc = clients_.at(online->second);
     return pc.network == network ? &std::get<Registered>(pc.stage) : nullptr;
+}
+
+bool Switchboard::may_ask(const Network& network, size_t id_count, Instant now) {
+    const int count = static_cast<int>(std::min<size_t>(id_count, INT_MAX));
+    const std::optional<Network> site = site_of(network);
+    if (!ids_asked_per_network_.allows(network, now, count) ||
+        (site && !ids_asked_per_site_.allows(*site, now, count))) {
+        return false;
+    }
+    ids_asked_per_network_.use(network, now, count);
+    if (site) ids_asked_per_site_.use(*site, now, count);
+    return true;
 }
 
 std::vector<ClientId> Switchboard::wake_helpers(const Network& network) const {

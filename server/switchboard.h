@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/time.h"
 #include "server/limits.h"
+#include "server/pc_attempts.h"
 #include "server/request.h"
 #include "server/store.h"
 
@@ -67,6 +68,8 @@ public:
     [[nodiscard]] Actions leave(ClientId client);
     /// Time has passed.
     [[nodiscard]] Actions expire(Instant now);
+    /// Counts a UDP probe from the network, unless it has sent too many of late and is to be ignored.
+    [[nodiscard]] bool answers_probe(const Network& network, Instant now);
 
 private:
     struct Arriving {
@@ -107,6 +110,8 @@ private:
     /// The registration of a PC that is online in this network.
     [[nodiscard]] const Registered* find_neighbour(PcId id, const Network& network) const;
     [[nodiscard]] std::vector<ClientId> wake_helpers(const Network& network) const;
+    /// Counts the IDs that the network asks after, unless they are too many.
+    [[nodiscard]] bool may_ask(const Network& network, size_t id_count, Instant now);
 
     Store store_;
     Limits limits_;
@@ -116,10 +121,15 @@ private:
     std::map<PcId, ClientId> online_;
     std::map<PairingToken, ClientId> callers_;
     RateLimiter<Network> new_ids_per_network_{limits_.new_ids_per_network};
+    RateLimiter<Network> new_ids_per_site_{limits_.new_ids_per_site, MAX_REMEMBERED};
+    RateLimiter<Network> ids_asked_per_network_{limits_.ids_asked_per_network, MAX_REMEMBERED};
+    RateLimiter<Network> ids_asked_per_site_{limits_.ids_asked_per_site, MAX_REMEMBERED};
     RateLimiter<Network> attempts_per_network_{limits_.attempts_per_network};
-    RateLimiter<PcId> attempts_per_pc_{limits_.attempts_per_pc};
+    PcAttempts attempts_per_pc_{limits_};
     RateLimiter<Network> help_per_network_{limits_.help_per_network};
     RateLimiter<PcId> help_per_pc_{limits_.help_per_pc};
+    RateLimiter<std::monostate> help_in_all_{limits_.help_in_all};
+    RateLimiter<Network> probes_per_network_{limits_.probes_per_network, MAX_REMEMBERED};
 };
 
 }  // namespace tulm::server

@@ -18,8 +18,14 @@ namespace {
 using namespace server;
 namespace websocket = boost::beast::websocket;
 
-/// Short, so that a client that stops in the middle costs an input a moment, not the fuzzer's timeout.
-constexpr Limits QUICK{.request_wait = 2s, .join_wait = 2s, .silence = 4s, .closing_wait = 1s};
+/// Short, so that a client that stops in the middle costs an input a moment, not the fuzzer's timeout. The fuzzer asks
+/// after IDs from one address far more often than an office would, and each input ends with a question that must be
+/// answered.
+constexpr Limits QUICK{.request_wait = 2s,
+                       .join_wait = 2s,
+                       .silence = 4s,
+                       .closing_wait = 1s,
+                       .ids_asked_per_network = {1'000'000'000, 1ns}};
 
 const Server& running_server() {
     static const std::unique_ptr<Server> server =

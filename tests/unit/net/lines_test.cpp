@@ -123,11 +123,14 @@ TEST(ServerLines, HelpAndWakeRepliesHaveThreeWords) {
 TEST(ServerLines, ReadsLists) {
     EXPECT_THAT(read_lookup_reply("LAN 10.0.0.5:47800, bad , 192.168.1.7:1"),
                 ElementsAre(Endpoint{"10.0.0.5", 47800}, Endpoint{"192.168.1.7", 1}));
-    for (const char* reply : {"LAN ", "LAN", "lan 10.0.0.5:1"}) EXPECT_THAT(read_lookup_reply(reply), IsEmpty());
+    for (const char* reply : {"LAN ", "LAN", "lan 10.0.0.5:1", "ERR blocked"}) {
+        EXPECT_THAT(read_lookup_reply(reply), IsEmpty());
+    }
 
     EXPECT_EQ(read_online_reply("ONLINE 1   x 0 ", 3), (std::vector{true, false, false}));
     EXPECT_EQ(read_online_reply("ONLINE 1 0", 3), std::nullopt);
     EXPECT_EQ(read_online_reply("ERR 1", 1), std::nullopt);
+    EXPECT_EQ(read_online_reply("ERR blocked", 1), std::nullopt);
 }
 
 TEST(ServerLines, ReadsNotices) {

@@ -13,6 +13,14 @@ TEST(Addresses, ANetworkIsAnIpv4AddressOrAnIpv6Prefix) {
     EXPECT_EQ(network_of(make_address("2001:db8:1:2:3:4:5:6")), "2001:db8:1:2::/64");
 }
 
+TEST(Addresses, ASiteIsTheSlash48OfAnIpv6Network) {
+    EXPECT_EQ(site_of(network_of(make_address("2001:db8:1:2:3:4:5:6"))), "2001:db8:1::/48");
+    EXPECT_EQ(site_of(network_of(make_address("2001:db8:1:ffff::1"))), "2001:db8:1::/48");
+    EXPECT_EQ(site_of(network_of(make_address("2001:db8:2::1"))), "2001:db8:2::/48");
+    EXPECT_EQ(site_of(network_of(make_address("192.0.2.1"))), std::nullopt);
+    EXPECT_EQ(site_of("x/64"), std::nullopt);
+}
+
 TEST(Addresses, OnlyProbesAreAnswered) {
     const auto answer = [](std::string_view datagram, const char* sender) {
         return std::string(as_text(answer_probe(as_bytes(datagram), {make_address(sender), 4000}).value_or(Bytes{})));

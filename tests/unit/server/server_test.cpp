@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
@@ -185,6 +186,30 @@ TEST(Server, TakesAPcOfflineOnlyIfItAnswersNoPing) {
     EXPECT_TRUE(test::eventually([&] { return Client(*server, "ONLINE 987654321").receive() == "ONLINE 0"; }));
     const Client viewer(*server, "CONNECT 123456789");
     EXPECT_TRUE(notice.get().starts_with("INCOMING "));
+}
+
+TEST(Server, AnswersTheProbesOfEachNetworkAtABoundedRate) {
+    Limits limits = PATIENT;
+    limits.probes_per_network = {5, 1h};
+    const auto server = start(limits);
+    asio::io_context io;
+    const udp::endpoint target(asio::ip::make_address("127.0.0.1"), server->udp_port());
+    udp::socket flood(io, udp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    udp::socket other(io, udp::endpoint(asio::ip::make_address("127.0.0.2"), 0));
+    const std::string probe = "OSKA?12345678";
+    for (int i = 0; i < 100; ++i) flood.send_to(asio::buffer(probe), target);
+    // Probes are answered in turn, so when the other network has its answer, the flood has all that it gets.
+    other.send_to(asio::buffer(probe), target);
+    std::array<char, 80> buffer{};
+    const size_t size = other.receive(asio::buffer(buffer));
+    EXPECT_EQ(std::string_view(buffer.data(), size),
+              fmt::format("OSKA!12345678127.0.0.2:{}", other.local_endpoint().port()));
+
+    flood.non_blocking(true);
+    int answers = 0;
+    ErrorCode error;
+    while (flood.receive(asio::buffer(buffer), 0, error) > 0 && !error) ++answers;
+    EXPECT_EQ(answers, 5);
 }
 
 using ServerData = test::FreshPc;

@@ -23,6 +23,17 @@ std::string register_line(PcId id, std::string_view details = "", char key = 'a'
     return fmt::format("REGISTER {} {} v=1 {}", id, std::string(64, key), details);
 }
 
+/// The `number`th /64 of one /48, or of another.
+Network ipv6_network(int number, int site = 1) {
+    return fmt::format("2001:db8:{:x}:{:x}::/64", site, number);
+}
+
+std::string online_line(size_t id_count) {
+    std::string line = "ONLINE";
+    for (size_t i = 0; i < id_count; ++i) line += fmt::format(" {}", DESK + i);
+    return line;
+}
+
 class SwitchboardTest : public testing::Test {
 protected:
     ClientId arrive(const Network& network) { return board.admit(network, now).value(); }
@@ -42,6 +53,15 @@ protected:
         const ClientId client = arrive(network);
         EXPECT_EQ(say(client, register_line(id, details)), (Actions{Tell{client, "OK"}}));
         return client;
+    }
+
+    /// Whether the network's `CONNECT` brings the PC an `INCOMING` notice. The viewer hangs up at once.
+    bool reaches(const Network& network, PcId id) {
+        const ClientId viewer = arrive(network);
+        const Actions actions = say(viewer, fmt::format("CONNECT {}", id));
+        const bool incoming = std::get<Tell>(actions.at(0)).line.starts_with("INCOMING ");
+        (void)board.leave(viewer);
+        return incoming;
     }
 
     /// Returns the line with which `host` would join.
@@ -127,9 +147,53 @@ TEST_F(SwitchboardTest, AttemptsAreLimitedPerPcAndPerNetwork) {
     EXPECT_EQ(ask(AWAY, "CONNECT 111111111"), "ERR blocked");
 }
 
+TEST_F(SwitchboardTest, ACrowdOfNetworksCannotKeepAPcBusyForOneThatCallsSeldom) {
+    constexpr Duration CROWD_CALLS_EVERY = 250ms;
+    constexpr Duration NEWCOMER_CALLS_EVERY = 25s;
+    constexpr Duration EXPIRY_EVERY = 250ms;
+    constexpr int TRIES = 10;
+    for (const int networks : {2, 3, 4, 10, 40}) {
+        board = Switchboard(Store::open(":memory:").value(), limits);
+        go_online(HOME, DESK);
+
+        // Each network of the crowd calls four times a second, more often than it is allowed to, and they take turns.
+        std::vector<Instant> crowd_calls;
+        for (int network = 0; network < networks; ++network)
+            crowd_calls.push_back(Instant{} + network * Duration(2s) / networks);
+        // The first when the crowd has used up its bursts.
+        Instant next_try = Instant{} + 40s;
+        Instant next_expiry{};
+        int tries = 0;
+        int reached = 0;
+        while (tries < TRIES) {
+            now = std::min({std::ranges::min(crowd_calls), next_try, next_expiry});
+            for (size_t network = 0; network < crowd_calls.size(); ++network) {
+                if (crowd_calls[network] != now) continue;
+                (void)reaches(fmt::format("192.0.2.{}", network), DESK);
+                crowd_calls[network] += CROWD_CALLS_EVERY;
+            }
+            if (next_try == now) {
+                ++tries;
+                reached += reaches(AWAY, DESK) ? 1 : 0;
+                next_try += NEWCOMER_CALLS_EVERY;
+            }
+            if (next_expiry == now) {
+                (void)board.expire(now);
+                next_expiry += EXPIRY_EVERY;
+            }
+        }
+        EXPECT_GE(reached, 9) << "of 10 tries, among " << networks << " networks";
+    }
+}
+
 TEST_F(SwitchboardTest, OneNetworkCannotTakeAllConnectionsOrIds) {
     for (int i = 0; i < limits.new_ids_per_network.burst; ++i) (void)board.leave(go_online(AWAY, DESK + i));
     EXPECT_EQ(ask(AWAY, register_line(LAPTOP)), "ERR blocked");
+    // Coming back, even many times and from elsewhere, is no new claim.
+    for (int i = 0; i < limits.new_ids_per_network.burst; ++i) (void)board.leave(go_online(AWAY, DESK + i));
+    for (int i = 0; i < limits.new_ids_per_network.burst; ++i) (void)board.leave(go_online(HOME, DESK));
+    (void)board.leave(go_online(HOME, LAPTOP));
+    EXPECT_EQ(ask(AWAY, register_line(LAPTOP + 1)), "ERR blocked");
     const ClientId known = go_online(AWAY, DESK);
 
     for (size_t i = 1; i < limits.connections_per_network; ++i) arrive(AWAY);
@@ -137,6 +201,67 @@ TEST_F(SwitchboardTest, OneNetworkCannotTakeAllConnectionsOrIds) {
     go_online(HOME, LAPTOP);
     (void)board.leave(known);
     EXPECT_TRUE(board.admit(AWAY, now));
+}
+
+TEST_F(SwitchboardTest, AnOfficeOfAddressBooksIsAlwaysAnswered) {
+    // 80 home windows with full books, half of which start together, and then each asks every 20 s.
+    constexpr int HOME_WINDOWS = 80;
+    const std::string book = online_line(100);
+    go_online(HOME, DESK);
+    for (int round = 0; round < 10; ++round) {
+        for (int window = 0; window < HOME_WINDOWS; ++window) {
+            const Instant asks = Instant{} + round * 20s + (window < HOME_WINDOWS / 2 ? 0s : window * 250ms);
+            if (now < asks) (void)board.expire(now = asks);
+            ASSERT_TRUE(ask(HOME, book).starts_with("ONLINE 1 0 ")) << round << " " << window;
+        }
+        ASSERT_EQ(ask(HOME, "LOOKUP 111111111"), "LAN ");
+    }
+}
+
+TEST_F(SwitchboardTest, NoNetworkCanListTheOnlineIds) {
+    // From one network, or from the many /64s of one /48, ten long lines a second, and a lookup after each.
+    const std::vector<std::vector<Network>> askers{{AWAY}, {ipv6_network(1), ipv6_network(2), ipv6_network(3)}};
+    constexpr int LINE = 1000;
+    constexpr int SECONDS = 30;
+    const std::string line = online_line(LINE);
+    for (const std::vector<Network>& networks : askers) {
+        board = Switchboard(Store::open(":memory:").value(), limits);
+        int ids_answered = 0;
+        for (int tenth = 0; tenth < SECONDS * 10; ++tenth) {
+            (void)board.expire(now = Instant{} + tenth * 100ms);
+            const Network& network = networks[tenth % networks.size()];
+            const std::string online = ask(network, line);
+            const std::string lan = ask(network, "LOOKUP 111111111");
+            ids_answered += online.starts_with("ONLINE ") ? LINE : 0;
+            ids_answered += lan.starts_with("LAN ") ? 1 : 0;
+            ASSERT_TRUE(online.starts_with("ONLINE ") || online == "ERR blocked") << online;
+            ASSERT_TRUE(lan.starts_with("LAN ") || lan == "ERR blocked") << lan;
+        }
+        // Some hundreds a second after a first burst, or a thousand for a whole site: not the 10,000 asked for.
+        EXPECT_GT(ids_answered, 0);
+        EXPECT_LE(ids_answered, 8000 + SECONDS * 1000) << networks.front();
+        EXPECT_TRUE(ask(HOME, line).starts_with("ONLINE 0")) << "another network";
+    }
+}
+
+TEST_F(SwitchboardTest, TheNetworksOfOneSiteShareItsNewIds) {
+    // Through three of its /64s, as many as a network may claim, until the /48 has claimed as many as it may.
+    int claimed = 0;
+    for (int network = 1; network <= 3; ++network) {
+        for (PcId id = DESK + network * 1000;; ++id) {
+            const ClientId pc = arrive(ipv6_network(network));
+            const Actions actions = say(pc, register_line(id));
+            (void)board.leave(pc);
+            if (std::get<Tell>(actions.at(0)).line != "OK") break;
+            ++claimed;
+        }
+    }
+    EXPECT_EQ(claimed, limits.new_ids_per_site.burst);
+    (void)board.leave(go_online(ipv6_network(4, 2), LAPTOP));
+    (void)board.leave(go_online(ipv6_network(4), DESK + 1000));
+    now += limits.new_ids_per_site.interval;
+    (void)board.leave(go_online(ipv6_network(4), LAPTOP + 1));
+    EXPECT_EQ(ask(ipv6_network(5), register_line(LAPTOP + 2)), "ERR blocked");
 }
 
 TEST_F(SwitchboardTest, LanAddressesAreForNeighboursOnly) {
@@ -175,6 +300,33 @@ TEST_F(SwitchboardTest, HelpRequestsAreNumberedAndLimited) {
     EXPECT_EQ(ask(HOME, help), "HELP ERR busy");
     now += 1min;
     EXPECT_EQ(ask(HOME, help), fmt::format("HELP OK {}", limits.help_per_pc.burst + 1));
+}
+
+TEST_F(SwitchboardTest, AHelpRequestThatTheNetworkMayNotSendCountsForNoPc) {
+    // Enough PCs for the network's whole allowance, and one more.
+    const int pcs = limits.help_per_network.burst / limits.help_per_pc.burst + 1;
+    for (int pc = 0; pc < pcs; ++pc) go_online(HOME, DESK + pc);
+    const auto help_for = [](int pc) { return fmt::format("HELP {} Ann - printer -", DESK + pc); };
+    for (int i = 0; i < limits.help_per_network.burst; ++i) {
+        ASSERT_TRUE(ask(HOME, help_for(i / limits.help_per_pc.burst)).starts_with("HELP OK "));
+    }
+    for (int i = 0; i < limits.help_per_pc.burst; ++i) ASSERT_EQ(ask(HOME, help_for(pcs - 1)), "HELP ERR busy");
+    now += limits.help_per_network.interval;
+    EXPECT_TRUE(ask(HOME, help_for(pcs - 1)).starts_with("HELP OK "));
+}
+
+TEST_F(SwitchboardTest, HelpRequestsAreLimitedInAll) {
+    // From networks and PCs that each keep within their own limits.
+    const int per_network = std::min(limits.help_per_pc.burst, limits.help_per_network.burst);
+    int accepted = 0;
+    for (int network = 0; network * per_network <= limits.help_in_all.burst; ++network) {
+        const Network here = fmt::format("192.0.2.{}", network);
+        go_online(here, DESK + network);
+        for (int i = 0; i < per_network; ++i) {
+            accepted += ask(here, fmt::format("HELP {} Ann - printer -", DESK + network)).starts_with("HELP OK ");
+        }
+    }
+    EXPECT_EQ(accepted, limits.help_in_all.burst);
 }
 
 }  // namespace

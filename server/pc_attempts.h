@@ -1,0 +1,29 @@
+// How a PC's allowance of attempts to reach it is shared between the networks that call it.
+#pragma once
+
+#include <utility>
+
+#include "server/limits.h"
+#include "server/store.h"
+
+namespace tulm::server {
+
+/// Counted per PC alone, a crowd of networks that each keep within their own allowance would use up the PC's, and
+/// then no one else could reach it. So the networks that have called the PC often of late may not take its last few
+/// attempts: those are kept for the networks that call it seldom, such as a viewer who tries it for the first time.
+class PcAttempts {
+public:
+    explicit PcAttempts(const Limits& limits);
+
+    /// Counts one attempt of the network to reach the PC, unless it would be one too many.
+    [[nodiscard]] bool allow(PcId pc, const Network& network, Instant now);
+    void forget_rested(Instant now);
+
+private:
+    RateLimiter<PcId> per_pc_;
+    /// A network that there is no room to remember counts as one that calls often.
+    RateLimiter<std::pair<PcId, Network>> per_caller_;
+    int kept_;
+};
+
+}  // namespace tulm::server
