@@ -7,6 +7,8 @@ namespace {
 
 constexpr size_t LENGTH_SIZE = sizeof(uint32_t);
 constexpr size_t BUFFER_SIZE = 1024 * 1024;
+/// A write goes out in pieces of this size, so that a peer that takes bytes, however slowly, is seen to take them.
+constexpr size_t WRITE_PIECE = 64 * 1024;
 /// Buffers start at this size and grow only as bytes arrive, whatever length a peer announces.
 constexpr size_t GROWTH_STEP = 64 * 1024;
 
@@ -110,7 +112,12 @@ Result<> SecureWriter::write_message(const SessionMessage& message) {
 }
 
 Result<> SecureWriter::flush() {
-    auto result = stream_.write_all(buffer_);
+    Result<> result;
+    for (ByteView rest = buffer_; result && !rest.empty(); rest = rest.subspan(std::min(rest.size(), WRITE_PIECE))) {
+        waiting_->begin(Clock::now());
+        result = stream_.write_all(rest.first(std::min(rest.size(), WRITE_PIECE)));
+    }
+    waiting_->end();
     buffer_.clear();
     return result;
 }
@@ -136,6 +143,14 @@ bool send_messages(const SharedSender& sender, std::span<const SessionMessage> m
     const auto writer = sender->writer.lock();
     const auto write = [&](const SessionMessage& message) { return writer->write_message(message).has_value(); };
     return std::ranges::all_of(messages, write) && writer->flush();
+}
+
+bool post_message(const SharedSender& sender, SessionMessage message) {
+    return sender->outbox.try_send(std::move(message));
+}
+
+void send_posted_messages(const SharedSender& sender) {
+    while (const auto message = sender->outbox.receive()) send_message(sender, *message);
 }
 
 Result<std::optional<Bytes>> read_record(const platform::TcpStream& stream, Instant deadline, size_t max_length) {

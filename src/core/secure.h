@@ -2,10 +2,12 @@
 // with ChaCha20-Poly1305. Both directions share the key and are kept apart by their nonces.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <span>
 
+#include "base/channel.h"
 #include "base/crypto.h"
 #include "base/guarded.h"
 #include "core/protocol.h"
@@ -45,6 +47,25 @@ private:
     size_t end_ = 0;
 };
 
+/// Since when a write has been waiting for the peer to take the next piece of its bytes. Other threads read it without
+/// the writer's lock, which a write that the peer holds up keeps.
+class SendWait {
+public:
+    /// None while no write is under way.
+    [[nodiscard]] std::optional<Instant> since() const {
+        const Duration::rep ticks = since_.load();
+        if (ticks == IDLE) return std::nullopt;
+        return Instant(Duration(ticks));
+    }
+
+    void begin(Instant now) { since_ = now.time_since_epoch().count(); }
+    void end() { since_ = IDLE; }
+
+private:
+    static constexpr Duration::rep IDLE = Duration::min().count();
+    std::atomic<Duration::rep> since_ = IDLE;
+};
+
 /// The sending half.
 class SecureWriter {
 public:
@@ -56,12 +77,15 @@ public:
     /// `write_message`, then `flush`.
     Result<> send(const SessionMessage& message);
 
+    [[nodiscard]] std::shared_ptr<const SendWait> waiting() const { return waiting_; }
+
 private:
     platform::TcpStream stream_;
     Cipher cipher_;
     uint32_t nonce_prefix_;
     uint64_t record_counter_ = 0;
     Bytes buffer_;
+    std::shared_ptr<SendWait> waiting_ = std::make_shared<SendWait>();
 };
 
 struct SecureChannel {
@@ -75,13 +99,21 @@ struct SecureChannel {
 /// A receiver ignores a file that starts while this many are open.
 inline constexpr size_t MAX_OPEN_TRANSFERS = 8;
 
+/// Messages that wait in a session's outbox, at most. A chat line is small, and whoever posts more into a session whose
+/// viewer takes nothing would only use up memory.
+inline constexpr size_t OUTBOX_CAPACITY = 64;
+
 /// What all the sending threads of one session share.
 struct SessionSender {
-    explicit SessionSender(SecureWriter channel_writer) : writer(std::move(channel_writer)) {}
+    explicit SessionSender(SecureWriter channel_writer)
+        : waiting(channel_writer.waiting()), writer(std::move(channel_writer)) {}
 
+    const std::shared_ptr<const SendWait> waiting;
     Guarded<SecureWriter> writer;
     /// How many more file transfers may be opened now.
     Watched<size_t> transfer_slots{MAX_OPEN_TRANSFERS};
+    /// What threads that must not wait for the network, such as a window's, send. A thread of the session sends it.
+    Channel<SessionMessage> outbox{OUTBOX_CAPACITY};
 };
 
 using SharedSender = std::shared_ptr<SessionSender>;
@@ -92,6 +124,11 @@ using SharedSender = std::shared_ptr<SessionSender>;
 bool send_message(const SharedSender& sender, const SessionMessage& message);
 /// Back to back, with one flush.
 bool send_messages(const SharedSender& sender, std::span<const SessionMessage> messages);
+/// Returns at once; the message goes out after those posted before it. False, and it is dropped, if the outbox is full
+/// or closed.
+bool post_message(const SharedSender& sender, SessionMessage message);
+/// Sends what is posted until the outbox is closed. A session runs it on a thread of its own.
+void send_posted_messages(const SharedSender& sender);
 
 /// Unencrypted frames, for the key exchange. An empty one is a refusal and reads as none.
 [[nodiscard]] Result<std::optional<Bytes>> read_record(const platform::TcpStream& stream, Instant deadline = NEVER,

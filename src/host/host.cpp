@@ -20,7 +20,9 @@ namespace {
 
 /// Keeps a failure that lasts, such as a lack of handles, from using up a processor.
 constexpr Duration PAUSE_AFTER_FAILED_ACCEPT = 50ms;
-constexpr Duration LAN_BIND_RETRY_INTERVAL = 250ms;
+
+/// The listener's addresses as the server is told them: empty until there is a listener.
+using LanText = std::shared_ptr<Guarded<std::string>>;
 
 [[noreturn]] void lan_accept_loop(const platform::TcpListener& listener, const SharedHost& host) {
     while (true) {
@@ -42,27 +44,17 @@ Result<platform::TcpListener> bind_lan_port(uint16_t port) {
     return platform::TcpListener::bind({"0.0.0.0", port});
 }
 
-/// Tries again until the port is free or the deadline has passed.
-Result<platform::TcpListener> bind_lan_port_by(uint16_t port, Instant deadline) {
-    auto listener = bind_lan_port(port);
-    while (!listener && Clock::now() < deadline) {
-        std::this_thread::sleep_for(LAN_BIND_RETRY_INTERVAL);
-        listener = bind_lan_port(port);
-    }
-    return listener;
+void say_lan_is_disabled(uint16_t port, const Error& error) {
+    print_line("(local network connections disabled: port {}: {})", port, error);
 }
 
-/// Returns where it listens, in the form that the server is told; nothing if the port could not be had.
-std::string listen_on_lan(const SharedHost& host, uint16_t port, Result<platform::TcpListener> listener) {
-    if (!listener) {
-        print_line("(local network connections disabled: port {}: {})", port, listener.error());
-        return "";
-    }
+/// Starts to take connections, and returns where it listens, in the form that the server is told.
+std::string listen_on_lan(const SharedHost& host, platform::TcpListener listener) {
     std::vector<std::string> endpoints;
     for (const std::string& address : lan_ipv4_addresses()) {
-        endpoints.push_back(platform::Endpoint{address, listener->port()}.text());
+        endpoints.push_back(platform::Endpoint{address, listener.port()}.text());
     }
-    spawn_detached([host, listener = std::move(*listener)] { lan_accept_loop(listener, host); });
+    spawn_detached([host, listener = std::move(listener)] { lan_accept_loop(listener, host); });
     return join(endpoints, ",");
 }
 
@@ -74,7 +66,7 @@ void incoming_internet_thread(WaitingPlace place, HostState& host, const Incomin
     }
 }
 
-void register_with_server(const SharedHost& host, DeviceIdentity identity, std::string lan_text) {
+void register_with_server(const SharedHost& host, DeviceIdentity identity, LanText lan_text) {
     // A notice that finds no place or no thread is let go unanswered: the server then gives up on that viewer.
     const auto take_viewer = [host](IncomingNotice notice) {
         (void)start_connection_thread(*host, std::string(THROUGH_SERVER), [host, notice](WaitingPlace place) {
@@ -83,11 +75,32 @@ void register_with_server(const SharedHost& host, DeviceIdentity identity, std::
     };
     start_registration({
         .identity = std::move(identity),
-        .lan_text = std::move(lan_text),
+        .lan_text = [lan_text = std::move(lan_text)] { return lan_text->load(); },
         .on_online = [host](bool online) { host->online = online; },
         .on_default_perms = [host](PermissionBits perms) { host->default_perms = perms; },
         .on_incoming = take_viewer,
     });
+}
+
+/// Tries the port until it is free, for as long as the process runs, and registers once it is bound or the patience has
+/// run out, whichever comes first.
+void wait_for_lan_port(const SharedHost& host, DeviceIdentity identity, uint16_t port, const PortRetry& retry) {
+    const auto lan_text = std::make_shared<Guarded<std::string>>();
+    std::optional<DeviceIdentity> unregistered(std::move(identity));
+    const Instant register_anyway = Clock::now() + retry.patience;
+    Duration pause = retry.first_pause;
+    auto listener = bind_lan_port(port);
+    while (!listener) {
+        if (unregistered && Clock::now() >= register_anyway) {
+            say_lan_is_disabled(port, listener.error());
+            register_with_server(host, *std::exchange(unregistered, std::nullopt), lan_text);
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, retry.longest_pause);
+        listener = bind_lan_port(port);
+    }
+    lan_text->store(listen_on_lan(host, std::move(*listener)));
+    if (unregistered) register_with_server(host, std::move(*unregistered), lan_text);
 }
 
 /// In one piece, so that no line of the registration lands inside it.
@@ -102,7 +115,7 @@ std::string console_banner(const HostState& host) {
 
 }  // namespace
 
-Result<SharedHost> start_lan_host(bool ask_first, Duration port_patience) {
+Result<SharedHost> start_lan_host(bool ask_first, std::optional<PortRetry> retry) {
     DeviceIdentity identity = TRY(context(load_identity(), "could not load this PC's ID"));
     // Nobody else would: the service starts the agent again after a crash, and a user the console host.
     release_stuck_input();
@@ -114,14 +127,20 @@ Result<SharedHost> start_lan_host(bool ask_first, Duration port_patience) {
 
     const uint16_t port = parse_unsigned<uint16_t>(env_or_empty("OSKATULM_PORT")).value_or(DEFAULT_LAN_PORT);
     auto listener = bind_lan_port(port);
-    if (listener || port_patience <= Duration::zero()) {
-        register_with_server(host, std::move(identity), listen_on_lan(host, port, std::move(listener)));
+    if (!listener && retry) {
+        // The rest of the host serves meanwhile.
+        spawn_detached([host, identity = std::move(identity), port, retry = *retry]() mutable {
+            wait_for_lan_port(host, std::move(identity), port, retry);
+        });
         return host;
     }
-    // The rest of the host serves meanwhile; the server learns of the listener once it is known whether there is one.
-    spawn_detached([host, identity = std::move(identity), port, deadline = Clock::now() + port_patience]() mutable {
-        register_with_server(host, std::move(identity), listen_on_lan(host, port, bind_lan_port_by(port, deadline)));
-    });
+    const auto lan_text = std::make_shared<Guarded<std::string>>();
+    if (listener) {
+        lan_text->store(listen_on_lan(host, std::move(*listener)));
+    } else {
+        say_lan_is_disabled(port, listener.error());
+    }
+    register_with_server(host, std::move(identity), lan_text);
     return host;
 }
 

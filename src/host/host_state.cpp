@@ -28,8 +28,9 @@ std::vector<SharedSender> sessions_with_permission(const HostState& host, Permis
 }
 
 void send_chat_to_viewers(HostState& host, const std::string& text) {
+    // Posted: a window calls this, and a viewer that has stopped reading would hold it up.
     for (const SharedSender& sender : sessions_with_permission(host, Permission::Chat))
-        send_message(sender, Chat{text});
+        post_message(sender, Chat{text});
     host.feed->lock()->add_own_line(text);
 }
 

@@ -72,7 +72,7 @@ void answer_approval(HostState& host, uint64_t request_id, bool accept);
 
 [[nodiscard]] std::vector<SharedSender> sessions_with_permission(const HostState& host, Permission permission);
 
-/// Sends a line to every viewer that may chat, and shows it in the feed.
+/// Sends a line to every viewer that may chat, and shows it in the feed. Returns at once.
 void send_chat_to_viewers(HostState& host, const std::string& text);
 
 }  // namespace tulm

@@ -36,8 +36,9 @@ Task<Error> stay_registered(RelaySocket socket, const Registration& registration
     }
 }
 
-Task<> relay_register_loop(Registration registration, std::string line, std::stop_token stop) {
+Task<> relay_register_loop(Registration registration, std::string mac_text, std::stop_token stop) {
     while (!stop.stop_requested()) {
+        const std::string line = register_line(registration.identity, registration.lan_text(), mac_text);
         Result<RelaySocket> socket = co_await register_once(line, registration.reply_limit);
         if (socket) {
             print_line("Online: other PCs can now reach this one by its ID over the internet.");
@@ -57,8 +58,7 @@ Task<> relay_register_loop(Registration registration, std::string line, std::sto
 void start_registration(Registration registration, std::stop_token stop) {
     // Listing the adapters can take seconds, which neither the caller nor the runtime's threads have to spare.
     spawn_detached([registration = std::move(registration), stop = std::move(stop)] {
-        std::string line = register_line(registration.identity, registration.lan_text, physical_mac_addresses());
-        spawn_task(new_strand(), relay_register_loop(registration, std::move(line), stop));
+        spawn_task(new_strand(), relay_register_loop(registration, physical_mac_addresses(), stop));
     });
 }
 

@@ -23,8 +23,9 @@ struct IncomingNotice {
 /// The callbacks run on the network's threads, one at a time, and must not block.
 struct Registration {
     DeviceIdentity identity;
-    /// The LAN listener's "address:port" texts joined by ","; empty without a listener.
-    std::string lan_text;
+    /// The LAN listener's "address:port" texts joined by ","; empty without a listener. Asked at every registration,
+    /// since the listener may come later; like the callbacks, it must not block.
+    std::function<std::string()> lan_text = [] { return std::string(); };
 
     std::function<void(bool)> on_online;
     /// What viewers from the local network may do from now on.

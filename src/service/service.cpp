@@ -17,9 +17,6 @@ constexpr Duration FIRST_UPDATE_CHECK = 120s;
 constexpr Duration UPDATE_CHECK_INTERVAL = 1h;
 /// Windows takes this for a failure and restarts the service, from the new file.
 constexpr int EXIT_UPDATED = 3;
-/// A home window that hosted in its own process holds the port until it has handed over to the installed copy, which
-/// it does once the installation that started this agent has ended.
-constexpr Duration PORT_HANDOVER_PATIENCE = 60s;
 
 bool try_update() {
     const auto update = check_for_update();
@@ -49,7 +46,7 @@ Result<> run_service() {
 }
 
 Result<> run_agent() {
-    spawn_pipe_server(TRY(start_lan_host(ask_before_accept(), PORT_HANDOVER_PATIENCE)));
+    spawn_pipe_server(TRY(start_lan_host(ask_before_accept(), PortRetry{})));
     park_forever();
 }
 

@@ -5,11 +5,13 @@ import struct
 import time
 
 import pytest
-from lab import ConsoleHost, is_near, sample_window, wait_until, wire
+from lab import ConsoleHost, ScriptedViewer, is_near, sample_window, wait_until, wire
 from lab.agent import Agent
-from lab.scripted_viewer import FILE_CHUNK
+from lab.home_window import HomeWindow
+from lab.scripted_viewer import DEFAULT_PORT, FILE_CHUNK
 from lab.shapes import has_colour
 from lab.viewer_window import ViewerWindow
+from lab.waiting import PATIENCE
 
 PASSWORD = "كلمة-مرور-دائمة"
 SHIFT = 0x10
@@ -31,6 +33,8 @@ RECORDING_SECONDS = 2
 VIEWER_GONE = r"^\[[\d.:]+\] (session ended: .+|disconnected)$"
 SESSION_ENDED, ENOUGH_TEXT = (255, 160, 160), 50  # the colour of the words "The session ended"
 ERROR_RED, SUCCESS_GREEN = (255, 0, 0), (22, 150, 80)  # the viewer's notices
+FLOOD_SIZE = 200_000_000  # far more than the buffers of both ends hold
+STALLED_VIEWER_LIMIT = 60
 
 
 def children(pc):
@@ -322,3 +326,34 @@ def test_a_viewer_window_that_is_killed_leaves_the_pc_as_it_was(lab):
     window.process.kill()
     host.process.wait_for_line(VIEWER_GONE)
     wait_until_free(host_pc, sample)
+
+
+def test_a_viewer_that_stops_reading_holds_up_no_window_and_is_let_go_after_a_minute(pc):
+    """The host sends a file to a viewer that takes nothing: the home window goes on working, and a minute later the
+    host ends the session as a Disconnect would."""
+    pc.data_folder.mkdir(parents=True, exist_ok=True)
+    (pc.data_folder / "ask.txt").write_text("0")
+    home = HomeWindow(pc)
+    _, password = home.shown_id_and_password()
+    viewer = ScriptedViewer(pc.node.connect("127.0.0.1", DEFAULT_PORT), password)
+    viewer.wait_for(wire.Tiles)
+    viewer.stop_reading()
+    flood = pc.home / "flood.bin"
+    with flood.open("wb") as file:
+        file.truncate(FLOOD_SIZE)
+    home.send_file(flood)
+    started = time.monotonic()
+
+    # A line sent now waits behind the file, and the window must not wait with it.
+    rows = len(home.session_card())
+    home.say("are you there?")
+    wait_until(lambda: len(home.session_card()) > rows, "the line in the current session card")
+    assert len(home.this_pc()) == 3, "Copy; Copy and New; Disconnect"
+
+    line = home.process.wait_for_line(r"^\[[\d.:]+\] session ended: (.+)$", timeout=STALLED_VIEWER_LIMIT + PATIENCE)
+    assert line[1] == f"the viewer took nothing for {STALLED_VIEWER_LIMIT} s"
+    assert time.monotonic() - started >= STALLED_VIEWER_LIMIT - 5
+    wait_until(lambda: len(home.this_pc()) == 2, "the viewers row to go")
+    viewer.resume_reading()
+    wait_until(lambda: not viewer.connected, "the viewer to see the end")
+    viewer.close()

@@ -48,6 +48,8 @@ class ScriptedViewer:
         self._messages = []
         self._fault = None
         self._ids = itertools.count(1)
+        self._reading = threading.Event()
+        self._reading.set()
         self._reader = threading.Thread(target=self._keep_reading, daemon=True)
         self._reader.start()
 
@@ -127,6 +129,13 @@ class ScriptedViewer:
     def exit_code_of(self, command):
         return self.wait_for(wire.ScriptOutput, id=command, done=True).code
 
+    def stop_reading(self):
+        """Takes nothing more of what the host sends, after the message that is arriving now, until `resume_reading`."""
+        self._reading.clear()
+
+    def resume_reading(self):
+        self._reading.set()
+
     def close(self):
         """Hangs up without releasing or undoing anything. What was sent before still arrives."""
         with contextlib.suppress(OSError):
@@ -151,7 +160,7 @@ class ScriptedViewer:
 
     def _keep_reading(self):
         try:
-            while True:
+            while self._reading.wait():
                 message = self._channel.receive()
                 self._messages.append(message)
                 if isinstance(message, (wire.Tiles, wire.Video)):

@@ -25,7 +25,7 @@ class Controls : public FreshPc, public testing::WithParamInterface<Mode> {
 protected:
     Controls() {
         host->pc_id = 123456789;
-        host->sessions.lock()->push_back({share_sender(std::move(session.host.writer)), {}});
+        host->sessions.lock()->push_back({session_sender.sender, {}});
         if (GetParam() == Mode::InProcess) {
             control = in_process_control(host);
         } else {
@@ -38,6 +38,7 @@ protected:
     ~Controls() override { fakes::forget_pipes(); }
 
     ChannelPair session;
+    const PostingSender session_sender{std::move(session.host.writer)};
     const SharedHost host = std::make_shared<HostState>();
     const SharedHost mirror = std::make_shared<HostState>();
     const FailedSends failed = std::make_shared<Guarded<std::vector<std::string>>>();

@@ -62,18 +62,23 @@ TEST_F(Requests, TheRegistrationHandsOnNoticesAndComesBackAfterEveryFailure) {
     const auto events = std::make_shared<Channel<std::string>>();
     const auto next_event = [&] { return events->receive(patiently()).value_or("nothing"); };
     std::stop_source stop;
+    // Asked at every registration: the listener may come later.
+    const auto lan_text = std::make_shared<Guarded<std::string>>();
     start_registration(
         {.identity = {123456789, "key"},
-         .lan_text = "10.0.0.5:47800",
+         .lan_text = [lan_text] { return lan_text->load(); },
          .on_online = [events](bool online) { events->send(online ? "online" : "offline"); },
          .on_default_perms = [events](PermissionBits perms) { events->send(fmt::format("perms {}", perms.value)); },
          .on_incoming = [events](IncomingNotice notice) { events->send(fmt::format("token {}", notice.token)); },
          .keep_alive_period = 20ms,
          .retry_pause = 1ms},
         stop.get_token());
-    const std::string line = fmt::format("REGISTER 123456789 key v={} lan=10.0.0.5:47800", build::VERSION);
+    const std::string line_without_listener = fmt::format("REGISTER 123456789 key v={}", build::VERSION);
+    const std::string line = line_without_listener + " lan=10.0.0.5:47800";
 
-    server.answer(line, "ERR id-taken");
+    ScriptedConnection refused = server.expect(line_without_listener);
+    lan_text->store("10.0.0.5:47800");
+    refused.send_text("ERR id-taken");
     EXPECT_EQ(next_event(), "offline");
 
     ScriptedConnection connection = server.answer(line, "OK");

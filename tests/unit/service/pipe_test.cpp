@@ -29,7 +29,7 @@ class Pipe : public FreshPc {
 protected:
     Pipe() {
         agent->pc_id = 123456789;
-        agent->sessions.lock()->push_back({share_sender(std::move(session.host.writer)), {}});
+        agent->sessions.lock()->push_back({session_sender.sender, {}});
         spawn_pipe_server(agent);
         EXPECT_TRUE(eventually([] { return pipe_request(PipeOp::Status).has_value(); }));
     }
@@ -40,6 +40,7 @@ protected:
     std::string next_for_viewer() { return next_text(session.viewer.reader); }
 
     ChannelPair session;
+    const PostingSender session_sender{std::move(session.host.writer)};
     const SharedHost agent = std::make_shared<HostState>();
     HostState mirror;
 };

@@ -1,10 +1,14 @@
 #include "service/service.h"
 
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "core/settings.h"
+#include "fakes/adapters.h"
 #include "fakes/services.h"
 #include "host/host.h"
+#include "net/scripted_server.h"
 #include "platform/socket.h"
 #include "platform/system.h"
 #include "service/locations.h"
@@ -16,6 +20,8 @@ namespace {
 
 using namespace test;
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
 
 using Service = FreshPc;
 
@@ -57,23 +63,48 @@ TEST_F(Service, LooksForUpdatesByTheClockAndWhenAsked) {
     EXPECT_FALSE(schedule.take_turn(start + 3h + 2s));
 }
 
-/// The home window that turned the service on still hosts, and so holds the port, while the new agent starts.
-TEST_F(Service, TheAgentListensOnceThePortIsFree) {
-    std::optional home_window = must(platform::TcpListener::bind({"0.0.0.0", 0}));
-    const uint16_t port = home_window->port();
-    platform::set_env_var("OSKATULM_PORT", std::to_string(port));
-    const auto reachable = [&] { return platform::TcpStream::connect({"127.0.0.1", port}).has_value(); };
+class PortHandover : public FreshPc {
+protected:
+    PortHandover() {
+        platform::set_env_var("OSKATULM_SERVER", fmt::format("ws://localhost:{}/", server.port()));
+        platform::set_env_var("OSKATULM_PORT", std::to_string(port));
+        fakes::adapters.store({{.description = "Ethernet",
+                                .is_ethernet_or_wifi = true,
+                                .is_up = true,
+                                .has_gateway = true,
+                                .addresses = {{192, 168, 1, 5}}}});
+    }
+    ~PortHandover() override { fakes::adapters.store({}); }
 
-    const SharedHost agent = must(start_lan_host(false, 1h));
+    [[nodiscard]] bool reachable() const { return platform::TcpStream::connect({"127.0.0.1", port}).has_value(); }
+
+    /// The REGISTER line of the agent's next registration.
+    [[nodiscard]] std::string registration() const { return ScriptedConnection(server.accept()).receive(); }
+
+    const TestListener server;
+    /// The home window that turned the service on still hosts, and so holds the port, while the new agent starts.
+    std::optional<platform::TcpListener> home_window = must(platform::TcpListener::bind({"0.0.0.0", 0}));
+    const uint16_t port = home_window->port();
+    PortRetry retry{.first_pause = 1ms, .longest_pause = 10ms};
+};
+
+TEST_F(PortHandover, TheAgentListensOnceThePortIsFreeAndThenRegistersWithIt) {
+    const SharedHost agent = must(start_lan_host(false, retry));
+    std::this_thread::sleep_for(50ms);
     home_window.reset();
-    EXPECT_TRUE(eventually(reachable));
+    EXPECT_TRUE(eventually([&] { return reachable(); }));
+    EXPECT_THAT(registration(), HasSubstr(fmt::format(" lan=192.168.1.5:{}", port)));
 }
 
-TEST_F(Service, TheAgentGivesUpThePortAfterAWhile) {
-    const auto home_window = must(platform::TcpListener::bind({"0.0.0.0", 0}));
-    platform::set_env_var("OSKATULM_PORT", std::to_string(home_window.port()));
-    const SharedHost agent = must(start_lan_host(false, 10ms));
-    EXPECT_TRUE(eventually([] { return console_output().contains("(local network connections disabled: port"); }));
+TEST_F(PortHandover, TheAgentKeepsTryingForThePortAfterItHasRegisteredWithout) {
+    retry.patience = 10ms;
+    const SharedHost agent = must(start_lan_host(false, retry));
+    EXPECT_THAT(registration(), Not(HasSubstr(" lan=")));
+    EXPECT_THAT(console_output(), HasSubstr(fmt::format("(local network connections disabled: port {}: ", port)));
+    // Far beyond the longest pause: the tries go on.
+    std::this_thread::sleep_for(200ms);
+    home_window.reset();
+    EXPECT_TRUE(eventually([&] { return reachable(); }));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Connected pairs over loopback, random payloads for them, and ways to look at the messages that pass between them.
 #pragma once
 
+#include <thread>
+
 #include "core/secure.h"
 #include "support/expect.h"
 
@@ -30,6 +32,20 @@ struct ChannelPair {
     SessionKey key = random_bytes<sizeof(SessionKey)>();
     SecureChannel viewer = open_secure_channel(streams.viewer, key, ChannelRole::Viewer);
     SecureChannel host = open_secure_channel(streams.host, key, ChannelRole::Host);
+};
+
+/// The host's sender of a session, with the thread that sends what is posted to it, as a running session has.
+class PostingSender {
+public:
+    explicit PostingSender(SecureWriter writer) : sender(share_sender(std::move(writer))) {}
+    PostingSender(const PostingSender&) = delete;
+    PostingSender& operator=(const PostingSender&) = delete;
+    ~PostingSender() { sender->outbox.close(); }
+
+    const SharedSender sender;
+
+private:
+    std::jthread outbox_{[sender = sender] { send_posted_messages(sender); }};
 };
 
 /// The next message of this type; the others before it are dropped.
