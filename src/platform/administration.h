@@ -1,8 +1,10 @@
-// What takes administrator rights: getting them, and folders that only administrators control.
+// What takes administrator rights: getting them, folders that only administrators control, and the file that hands a
+// request over to the elevated copy of the program.
 #pragma once
 
 #include <string_view>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/path.h"
 #include "base/time.h"
@@ -17,5 +19,12 @@ namespace tulm::platform {
 
 /// A new folder that nobody but those two can open, from its first moment on. Fails if the name is taken.
 [[nodiscard]] Result<> create_administrators_folder(const Path& path);
+
+/// A new file with the content, which nobody but this process's user, the administrators and the system can open, from
+/// its first moment on. An elevated copy may run as an administrator other than the user. Fails if the name is taken.
+[[nodiscard]] Result<> create_handover_file(const Path& path, ByteView content);
+/// The content of the file, if it was made by this process's user, by the user signed in to its session, by an
+/// administrator or by the system: no other user can have put it there. A link is not followed.
+[[nodiscard]] Result<Bytes> read_handover_file(const Path& path);
 
 }  // namespace tulm::platform

@@ -26,8 +26,9 @@ public:
 
     /// On the server's end, after a read. Any doubt counts as no, and so does an administrator who is not elevated.
     [[nodiscard]] bool client_is_administrator() const;
-    /// On the client's end: whether the process that serves the pipe runs as the system account, or could act as this
-    /// process's user anyway. Anybody may create a pipe's name before its rightful server does. Any doubt counts as no.
+    /// On the client's end: whether the pipe was made by the account of the process that serves it, and that account is
+    /// the system account, or could act as this process's user anyway. Anybody may create a pipe's name before its
+    /// rightful server does. Any doubt counts as no.
     [[nodiscard]] bool server_is_trusted() const;
 
 private:

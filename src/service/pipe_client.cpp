@@ -3,9 +3,8 @@
 #include "base/crypto.h"
 #include "base/text.h"
 #include "base/utility.h"
-#include "core/data_folder.h"
 #include "core/file_sender.h"
-#include "core/whole_file.h"
+#include "platform/administration.h"
 #include "platform/files.h"
 #include "platform/secrets.h"
 #include "platform/system.h"
@@ -30,28 +29,31 @@ Result<> send_chunks(platform::File& file, uint32_t id) {
     }
 }
 
-/// The request may hold a password, so it goes neither on a command line nor to the disk in the clear.
+/// The request may hold a password, so it goes neither on a command line nor to the disk in the clear. A user who is no
+/// administrator elevates as one, whose copy could not read what is protected for the user alone: so the machine's
+/// protection, and a file that other users cannot open.
 bool send_setting_elevated(PipeOp op, ByteView payload) {
     Bytes request;
     ByteWriter(request).u8(std::to_underlying(op)).bytes(payload);
-    const auto blob = platform::protect_secret(request, secret_scope());
+    const auto blob = platform::protect_secret(request, platform::SecretScope::Machine);
     const Path path = platform::temp_folder() / fmt::format("oskatulm-{}.bin", random_number<uint64_t>());
-    if (!blob || !write_file(path, *blob)) return false;
+    if (!blob || !platform::create_handover_file(path, *blob)) return false;
     const ScopeExit clean_up([&] { (void)platform::remove_file(path); });
     return run_elevated(fmt::format("--apply \"{}\"", path_text(path)));
 }
 
 }  // namespace
 
-Result<Bytes> pipe_request(PipeOp op, ByteView payload) {
+Result<Bytes> pipe_request(PipeOp op, ByteView payload, Duration patience) {
+    const Instant deadline = Clock::now() + patience;
     auto pipe = TRY(platform::PipeConnection::connect(PIPE_NAME));
     // Any user can create the name before the agent does, and requests can carry passwords.
     if (!pipe.server_is_trusted()) return fail(ErrorKind::NotFound, "the service's pipe is served by another user");
     Bytes request{std::to_underlying(op)};
     append_record(request, payload);
-    TRY(pipe.write_all(request));
-    const Bytes length = TRY(read_pipe_bytes(pipe, sizeof(uint32_t)));
-    return read_pipe_bytes(pipe, ByteReader(length).u32());
+    TRY(pipe.write_all(request, deadline));
+    const Bytes length = TRY(read_pipe_bytes(pipe, sizeof(uint32_t), deadline));
+    return read_pipe_bytes(pipe, ByteReader(length).u32(), deadline);
 }
 
 void new_password_via_service() {
@@ -106,7 +108,7 @@ bool set_permanent_password_via_service(const std::optional<std::string>& passwo
 }
 
 Result<> forward_protected_setting(const Path& path) {
-    const Bytes blob = TRY(read_file(path));
+    const Bytes blob = TRY(platform::read_handover_file(path));
     (void)platform::remove_file(path);
     const auto request = platform::unprotect_secret(blob);
     if (!request) return fail("could not read the setting");

@@ -1,5 +1,6 @@
 // The home window's end of the pipe: each of its user's actions as a request to the agent. Every call blocks until the
-// agent has answered; a setting that needs administrator rights, until the user has answered Windows' question too.
+// agent has answered, or for as long as the agent may take; a setting that needs administrator rights, until the user
+// has answered Windows' question too.
 #pragma once
 
 #include <optional>
@@ -8,11 +9,16 @@
 
 #include "base/error.h"
 #include "base/path.h"
+#include "base/time.h"
 #include "service/pipe_protocol.h"
 
 namespace tulm {
 
-[[nodiscard]] Result<Bytes> pipe_request(PipeOp op, ByteView payload = {});
+/// Longer than the agent takes to read a request, carry it out and write the reply, each of which it bounds.
+inline constexpr Duration PIPE_PATIENCE = 20s;
+
+/// `ErrorKind::TimedOut` if the whole reply has not come within `patience`.
+[[nodiscard]] Result<Bytes> pipe_request(PipeOp op, ByteView payload = {}, Duration patience = PIPE_PATIENCE);
 
 void new_password_via_service();
 void disconnect_all_via_service();

@@ -25,12 +25,15 @@ private:
     std::vector<TransferSlot> slots_;
 };
 
-uint32_t PipeFiles::start(const std::vector<SharedSender>& sessions, uint64_t size, const std::string& name) {
+std::optional<uint32_t> PipeFiles::start(const std::vector<SharedSender>& sessions, uint64_t size,
+                                         const std::string& name, Instant deadline) {
     const Duration sweep_interval = std::min<Duration>(abandoned_after_, 1s);
     std::vector<TransferSlot> slots;
     while (slots.size() < sessions.size()) {
         end_abandoned();
-        if (auto slot = TransferSlot::take(sessions[slots.size()], Clock::now() + sweep_interval)) {
+        const Instant now = Clock::now();
+        if (now >= deadline) return std::nullopt;
+        if (auto slot = TransferSlot::take(sessions[slots.size()], std::min(deadline, now + sweep_interval))) {
             slots.push_back(std::move(*slot));
         }
     }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ public:
     explicit PipeFiles(Duration abandoned_after = 60s) : abandoned_after_(abandoned_after) {}
 
     /// Waits until each of the sessions has room for one more transfer, announces the file, and returns its number.
-    [[nodiscard]] uint32_t start(const std::vector<SharedSender>& sessions, uint64_t size, const std::string& name);
+    /// None if one had no room by the deadline: the room taken on the others is given back.
+    [[nodiscard]] std::optional<uint32_t> start(const std::vector<SharedSender>& sessions, uint64_t size,
+                                                const std::string& name, Instant deadline);
     /// Both are false for a number that is not, or no longer, in use.
     [[nodiscard]] bool send(uint32_t id, ByteView chunk);
     [[nodiscard]] bool end(uint32_t id);

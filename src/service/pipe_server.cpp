@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "base/build_settings.h"
+#include "base/guarded.h"
 #include "base/thread.h"
 #include "base/utility.h"
 #include "core/settings.h"
@@ -75,8 +76,10 @@ Bytes answer(HostState& host, ByteReader& input) {
 Bytes start_file(PipeServer& server, ByteReader& input) {
     const std::string name = read_pipe_string(input);
     const uint64_t size = read_pipe_number(input);
-    const uint32_t id = server.files.start(sessions_with_permission(*server.host, Permission::Files), size, name);
-    return pipe_fields({std::to_string(id)});
+    const auto id = server.files.start(sessions_with_permission(*server.host, Permission::Files), size, name,
+                                       Clock::now() + server.limits.file_room);
+    // The home window takes a reply without a number as a refusal.
+    return pipe_fields({id ? std::to_string(*id) : "busy"});
 }
 
 std::optional<Bytes> continue_file(PipeFiles& files, PipeOp op, ByteReader& input) {
@@ -93,25 +96,40 @@ auto patiently(auto attempt) {
     }
 }
 
-/// Counts the connection in, unless there are already as many as the limit.
-bool take_place(PipeServer& server) {
-    size_t served = server.connections;
+/// Counts one in, unless there are already as many as the limit.
+bool take_place(std::atomic<size_t>& count, size_t limit) {
+    size_t taken = count;
     do {
-        if (served >= server.limits.connections) return false;
-    } while (!server.connections.compare_exchange_weak(served, served + 1));
+        if (taken >= limit) return false;
+    } while (!count.compare_exchange_weak(taken, taken + 1));
     return true;
+}
+
+/// The request is carried out on a thread of its own, which the connection waits for only until the deadline.
+std::optional<Bytes> handle_in_time(const std::shared_ptr<PipeServer>& server, PipeOp op, Bytes payload,
+                                    bool caller_is_administrator, Instant deadline) {
+    if (!take_place(server->handlers, server->limits.handlers)) return std::nullopt;
+    const auto reply = std::make_shared<Watched<std::optional<std::optional<Bytes>>>>();
+    const bool started = try_spawn_detached([=, payload = std::move(payload)] {
+        const ScopeExit leave([&] { --server->handlers; });
+        reply->store(handle_pipe_request(*server, op, payload, [=] { return caller_is_administrator; }));
+    });
+    if (!started) --server->handlers;
+    if (!started || !reply->wait([](const auto& done) { return done.has_value(); }, deadline)) return std::nullopt;
+    return *reply->load();
 }
 
 [[noreturn]] void pipe_server_thread(const std::shared_ptr<PipeServer>& server) {
     PipeListener listener = patiently([] { return PipeListener::create(PIPE_NAME); });
     for (;;) {
         PipeConnection pipe = patiently([&] { return listener.accept(); });
-        if (!take_place(*server)) continue;  // Closed at once, as if the client had sent nonsense.
+        // Closed at once, as if the client had sent nonsense.
+        if (!take_place(server->connections, server->limits.connections)) continue;
         // A client that went away, or sent nonsense, leaves nothing to clean up.
         spawn_detached([server, pipe = std::move(pipe)]() mutable {
             const ScopeExit leave([&] { --server->connections; });
             PipeConnection served = std::move(pipe);
-            (void)serve_pipe_connection(*server, served);
+            (void)serve_pipe_connection(server, served);
         });
     }
 }
@@ -141,20 +159,23 @@ std::optional<Bytes> handle_pipe_request(PipeServer& server, PipeOp op, ByteView
     return std::nullopt;
 }
 
-Result<> serve_pipe_connection(PipeServer& server, PipeConnection& pipe) {
-    const Instant arrival = Clock::now() + server.limits.request;
+Result<> serve_pipe_connection(const std::shared_ptr<PipeServer>& server, PipeConnection& pipe) {
+    const PipeLimits& limits = server->limits;
+    const Instant arrival = Clock::now() + limits.request;
     const Bytes header = TRY(read_pipe_bytes(pipe, sizeof(PipeOp) + sizeof(uint32_t), arrival));
     ByteReader input(header);
     const PipeOp op{input.u8()};
     const size_t size = input.u32();
     if (size > MAX_PIPE_REQUEST) return {};
 
-    const Bytes payload = TRY(read_pipe_bytes(pipe, size, arrival));
-    const auto reply = handle_pipe_request(server, op, payload, [&] { return pipe.client_is_administrator(); });
+    Bytes payload = TRY(read_pipe_bytes(pipe, size, arrival));
+    // Asked here, since the handler may outlive the connection.
+    const bool administrator = needs_administrator(op) && pipe.client_is_administrator();
+    const auto reply = handle_in_time(server, op, std::move(payload), administrator, Clock::now() + limits.handling);
     if (!reply) return {};
     Bytes frame;
     append_record(frame, *reply);
-    return pipe.write_all(frame, Clock::now() + server.limits.request);
+    return pipe.write_all(frame, Clock::now() + limits.request);
 }
 
 void spawn_pipe_server(SharedHost host, PipeLimits limits) {

@@ -24,8 +24,8 @@ struct Agent {
         channels.streams.viewer.shutdown();
     }
 
-    /// False for a further file once as many are open as a session takes: it would wait a minute for one of the
-    /// others to be abandoned.
+    /// False for a further file once as many are open as a session takes: it would wait for room until it is refused
+    /// as busy.
     bool takes_without_waiting(PipeOp op) {
         return op != PipeOp::SendFileStart || ++files_started < MAX_OPEN_TRANSFERS;
     }
@@ -36,7 +36,7 @@ struct Agent {
         }
     }};
     SharedHost host = std::make_shared<HostState>();
-    PipeServer server{host};
+    std::shared_ptr<PipeServer> server = std::make_shared<PipeServer>(host);
     size_t files_started = 0;
 };
 

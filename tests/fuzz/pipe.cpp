@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const PipeOp op{part[0]};
         if (!agent.takes_without_waiting(op)) continue;
         const bool administrator = (part[1] & 1) != 0;
-        (void)handle_pipe_request(agent.server, op, part.subspan(fuzz::REQUEST_HEADER), [&] { return administrator; });
+        (void)handle_pipe_request(*agent.server, op, part.subspan(fuzz::REQUEST_HEADER), [&] { return administrator; });
     }
     return 0;
 }

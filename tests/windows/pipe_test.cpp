@@ -1,9 +1,12 @@
 #include "platform/pipe.h"
 
 #include <future>
+#include <thread>
 
+#include "platform/windows/access_list.h"
 #include "platform/windows/tokens.h"
 #include "support/expect.h"
+#include "windows/accounts.h"
 
 namespace tulm::platform {
 namespace {
@@ -11,6 +14,12 @@ namespace {
 using namespace test;
 
 constexpr std::string_view NAME = R"(\\.\pipe\OskaTulmTest)";
+
+win::Handle own_token() {
+    HANDLE token = nullptr;
+    EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    return win::Handle(token);
+}
 
 TEST(Pipe, OutlivesClientsThatLeaveEarly) {
     auto listener = must(PipeListener::create(NAME));
@@ -35,19 +44,23 @@ TEST(Pipe, OutlivesClientsThatLeaveEarly) {
     EXPECT_EQ(reply.get(), "yes");
 }
 
-TEST(Pipe, GivesUpOnAClientThatSendsNothing) {
+TEST(Pipe, EitherEndGivesUpOnAnotherThatSendsNothing) {
     auto listener = must(PipeListener::create(NAME));
     auto client = must(PipeConnection::connect(NAME));
-    auto connection = must(listener.accept());
-    ByteArray<1> request{};
-    EXPECT_TRUE(failed_with(connection.read_some(request, Clock::now() + 50ms), ErrorKind::TimedOut));
+    auto server = must(listener.accept());
+    for (const auto& [waiting, sending] : {std::pair{&server, &client}, std::pair{&client, &server}}) {
+        ByteArray<1> message{};
+        EXPECT_TRUE(failed_with(waiting->read_some(message, Clock::now() + 50ms), ErrorKind::TimedOut));
 
-    // The instance is still of use after that.
-    must(client.write_all(as_bytes("?")));
-    EXPECT_EQ(must(connection.read_some(request, patiently())), 1U);
-    must(connection.write_all(as_bytes("!"), patiently()));
-    EXPECT_EQ(must(client.read_some(request)), 1U);
-    EXPECT_EQ(request[0], '!');
+        // The end is still of use after that, and wakes when the bytes come.
+        auto sent = std::async(std::launch::async, [&, sending = sending] {
+            std::this_thread::sleep_for(20ms);
+            return sending->write_all(as_bytes("!"), patiently());
+        });
+        EXPECT_EQ(must(waiting->read_some(message, patiently())), 1U);
+        EXPECT_EQ(message[0], '!');
+        must(sent.get());
+    }
 }
 
 TEST(Pipe, KeepsTheReplyForAClientThatReadsItLate) {
@@ -59,9 +72,34 @@ TEST(Pipe, KeepsTheReplyForAClientThatReadsItLate) {
     EXPECT_EQ(must(client.read_some(reply)), 0U);
 }
 
+TEST(Pipe, ReadsTheUserOfAToken) {
+    const win::Account account = must(win::account_of(own_token()));
+    EXPECT_EQ(account.user, own_sid_by_name());
+    EXPECT_NE(account.user, sid_from_text(L"S-1-5-18"));
+    EXPECT_FALSE(account.is_system);
+    EXPECT_EQ(must(win::account_of_process(GetCurrentProcessId())).user, own_sid_by_name());
+}
+
 TEST(Pipe, TrustsAServerOfItsOwnUser) {
     auto listener = must(PipeListener::create(NAME));
     EXPECT_TRUE(must(PipeConnection::connect(NAME)).server_is_trusted());
+}
+
+/// The serving process is of the client's own user, but the pipe was made by another account: as when the process that
+/// made it has ended and its ID has gone to another.
+TEST(Pipe, DistrustsAServerThatDidNotMakeThePipe) {
+    const struct {
+        std::wstring owner;
+        bool trusted;
+    } cases[] = {{sid_text(own_sid_by_name()), true}, {L"BA", false}, {L"S-1-5-18", false}};
+    for (const auto& [owner, trusted] : cases) {
+        const auto access = must(win::AccessList::parse((L"O:" + owner + L"D:(A;;GA;;;WD)").c_str()));
+        SECURITY_ATTRIBUTES attributes = access.attributes();
+        const auto pipe = win::own_handle(
+            CreateNamedPipeW(win::widen(NAME).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, &attributes));
+        ASSERT_TRUE(pipe) << win::narrow(owner);
+        EXPECT_EQ(must(PipeConnection::connect(NAME)).server_is_trusted(), trusted) << win::narrow(owner);
+    }
 }
 
 /// Wine runs every process as one user, so only the rule itself can be tried with other accounts.

@@ -1,6 +1,7 @@
 #include "platform/administration.h"
 
 #include "platform/windows/access_list.h"
+#include "platform/windows/tokens.h"
 
 #include <aclapi.h>
 #include <shellapi.h>
@@ -43,6 +44,46 @@ Result<> create_administrators_folder(const Path& path) {
     if (CreateDirectoryW(path.c_str(), &attributes)) return {};
     // Only an administrator may name that group as the owner.
     return os_error(GetLastError() == ERROR_INVALID_OWNER ? ERROR_ACCESS_DENIED : GetLastError());
+}
+
+Result<> create_handover_file(const Path& path, ByteView content) {
+    const Bytes user = TRY(own_account()).user;
+    wchar_t* text = nullptr;
+    TRY(check(ConvertSidToStringSidW(const_cast<uint8_t*>(user.data()), &text)));
+    const LocalMemory<wchar_t> owned(text);
+    // Protected, so that nothing is inherited from a temporary folder that others may read.
+    const std::wstring sid(text);
+    const auto access =
+        TRY(AccessList::parse((L"O:" + sid + L"D:P(A;;FA;;;" + sid + L")(A;;FA;;;BA)(A;;FA;;;SY)").c_str()));
+    SECURITY_ATTRIBUTES attributes = access.attributes();
+    const auto file = TRY(own_handle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
+                                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
+    return write_handle(file.get(), content);
+}
+
+Result<Bytes> read_handover_file(const Path& path) {
+    // One handle for the owner and the content, so that nobody can swap the file between them.
+    const auto file = TRY(open_without_following(path, GENERIC_READ | READ_CONTROL));
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error = GetSecurityInfo(file.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                        nullptr, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) return os_error(error);
+    const LocalMemory<void> owned(descriptor);
+    if (!owner || !IsValidSid(owner)) return os_error(ERROR_INVALID_OWNER);
+    const Bytes maker = sid_bytes(owner);
+    const Bytes own_user = TRY(own_account()).user;
+    const bool trusted = IsWellKnownSid(owner, WinLocalSystemSid) ||
+                         IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || maker == own_user ||
+                         maker == session_user().value_or(Bytes{});
+    if (!trusted) return os_error(ERROR_INVALID_OWNER);
+
+    Bytes content;
+    ByteArray<4096> chunk;
+    while (const size_t size = TRY(read_handle(file.get(), chunk))) {
+        content.insert(content.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(size));
+    }
+    return content;
 }
 
 }  // namespace tulm::platform

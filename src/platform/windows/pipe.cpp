@@ -3,6 +3,8 @@
 #include "platform/windows/access_list.h"
 #include "platform/windows/tokens.h"
 
+#include <aclapi.h>
+
 namespace tulm::platform {
 
 using namespace win;
@@ -12,17 +14,39 @@ namespace {
 /// Everything for the system and administrators. Interactive users get `FILE_GENERIC_READ | FILE_WRITE_DATA` and not
 /// generic write, which includes the right to create instances and so to pose as the server.
 constexpr const wchar_t* PIPE_ACCESS = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x12008b;;;IU)";
-constexpr DWORD CLIENT_RIGHTS = FILE_READ_DATA | FILE_WRITE_DATA | SYNCHRONIZE;
+/// The right to read the owner too, which says who created the pipe.
+constexpr DWORD CLIENT_RIGHTS = FILE_READ_DATA | FILE_WRITE_DATA | READ_CONTROL | SYNCHRONIZE;
 constexpr DWORD BUFFER_SIZE = 1024 * 1024;
 constexpr Duration BUSY_PATIENCE = 3s;
 constexpr size_t MAX_TRANSFER = 1024 * 1024;
 
-/// The server's ends are overlapped, so that a read or write can give up at its deadline.
 Result<Handle> create_instance(const std::wstring& name, const AccessList& access, DWORD flags) {
     SECURITY_ATTRIBUTES attributes = access.attributes();
     return own_handle(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | flags,
                                        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
                                        PIPE_UNLIMITED_INSTANCES, BUFFER_SIZE, BUFFER_SIZE, 0, &attributes));
+}
+
+/// The pipe's owner is who created it, which nobody but an administrator can give out as another's: unlike the server's
+/// process ID, it cannot come to name another process once the one that made the pipe has ended.
+Result<Bytes> owner_of(HANDLE pipe) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error = GetSecurityInfo(pipe, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                        nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) return os_error(error);
+    const LocalMemory<void> owned(descriptor);
+    if (!owner || !IsValidSid(owner)) return os_error(ERROR_INVALID_OWNER);
+    return sid_bytes(owner);
+}
+
+/// Owned by the user of the process that makes it, also where the system would name the Administrators group.
+Result<AccessList> pipe_access() {
+    const Bytes user = TRY(own_account()).user;
+    wchar_t* text = nullptr;
+    TRY(check(ConvertSidToStringSidW(const_cast<uint8_t*>(user.data()), &text)));
+    const LocalMemory<wchar_t> owned(text);
+    return AccessList::parse((L"O:" + std::wstring(text) + PIPE_ACCESS).c_str());
 }
 
 Result<Handle> client_token(HANDLE pipe) {
@@ -59,10 +83,9 @@ bool wait_for_client(HANDLE pipe, HANDLE event) {
 
 /// A server's end is closed but not disconnected, which would throw away what the client has not read yet; nor is it
 /// flushed first, which would wait without end for a client that never reads. The client reads the rest, then the end.
+/// Both ends are overlapped, so that a read or write can give up at its deadline.
 struct PipeConnection::State {
     Handle pipe;
-    bool is_server;
-    /// For the overlapped calls on a server's end; a client's end is read and written in the plain way.
     Handle event;
 };
 
@@ -74,9 +97,13 @@ PipeConnection::~PipeConnection() = default;
 Result<PipeConnection> PipeConnection::connect(std::string_view name) {
     const std::wstring path = widen(name);
     for (const Instant deadline = Clock::now() + BUSY_PATIENCE;;) {
-        const HANDLE pipe = CreateFileW(path.c_str(), CLIENT_RIGHTS, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
-        if (pipe != INVALID_HANDLE_VALUE) return PipeConnection(std::make_unique<State>(Handle(pipe), false, nullptr));
+        const HANDLE pipe =
+            CreateFileW(path.c_str(), CLIENT_RIGHTS, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        if (pipe != INVALID_HANDLE_VALUE) {
+            Handle owned(pipe);
+            return PipeConnection(std::make_unique<State>(std::move(owned), TRY(new_event())));
+        }
         if (const DWORD error = GetLastError(); error != ERROR_PIPE_BUSY || Clock::now() >= deadline) {
             return os_error(error);
         }
@@ -85,7 +112,6 @@ Result<PipeConnection> PipeConnection::connect(std::string_view name) {
 }
 
 Result<size_t> PipeConnection::read_some(ByteSpan buffer, Instant deadline) {
-    if (!state_->is_server) return read_handle(state_->pipe.get(), buffer);
     HANDLE pipe = state_->pipe.get();
     OVERLAPPED call{.hEvent = state_->event.get()};
     const BOOL started =
@@ -100,7 +126,6 @@ Result<size_t> PipeConnection::read_some(ByteSpan buffer, Instant deadline) {
 }
 
 Result<> PipeConnection::write_all(ByteView bytes, Instant deadline) {
-    if (!state_->is_server) return write_handle(state_->pipe.get(), bytes);
     HANDLE pipe = state_->pipe.get();
     while (!bytes.empty()) {
         OVERLAPPED call{.hEvent = state_->event.get()};
@@ -125,11 +150,11 @@ bool PipeConnection::client_is_administrator() const {
 bool PipeConnection::server_is_trusted() const {
     ULONG server = 0;
     if (!GetNamedPipeServerProcessId(state_->pipe.get(), &server)) return false;
-    HANDLE own_token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own_token)) return false;
-    const auto client = account_of(Handle(own_token));
+    const auto client = own_account();
+    // The process tells the integrity and the sandbox, and the owner that it is indeed the one who made the pipe.
     const auto serving = account_of_process(server);
-    return client && serving && may_be_told_secrets_of(*serving, *client);
+    const auto owner = owner_of(state_->pipe.get());
+    return client && serving && owner && *owner == serving->user && may_be_told_secrets_of(*serving, *client);
 }
 
 struct PipeListener::State {
@@ -146,7 +171,7 @@ PipeListener& PipeListener::operator=(PipeListener&&) noexcept = default;
 PipeListener::~PipeListener() = default;
 
 Result<PipeListener> PipeListener::create(std::string_view name) {
-    auto access = TRY(AccessList::parse(PIPE_ACCESS));
+    auto access = TRY(pipe_access());
     auto first = TRY(create_instance(widen(name), access, FILE_FLAG_FIRST_PIPE_INSTANCE));
     auto event = TRY(new_event());
     return PipeListener(std::make_unique<State>(widen(name), std::move(access), std::move(first), std::move(event)));
@@ -159,8 +184,8 @@ Result<PipeConnection> PipeListener::accept() {
     }
     auto next = TRY(create_instance(state_->name, state_->access, 0));
     auto event = TRY(new_event());
-    return PipeConnection(std::make_unique<PipeConnection::State>(std::exchange(state_->waiting, std::move(next)), true,
-                                                                  std::move(event)));
+    return PipeConnection(
+        std::make_unique<PipeConnection::State>(std::exchange(state_->waiting, std::move(next)), std::move(event)));
 }
 
 }  // namespace tulm::platform

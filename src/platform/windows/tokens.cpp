@@ -14,21 +14,29 @@ Result<Handle> session_user_token() {
 
 namespace {
 
+/// For the kinds of a fixed size.
 template <typename T>
-Result<T> token_information(const Handle& token, TOKEN_INFORMATION_CLASS kind) {
+Result<T> token_value(const Handle& token, TOKEN_INFORMATION_CLASS kind) {
     T value{};
     DWORD size = 0;
     TRY(check(GetTokenInformation(token.get(), kind, &value, sizeof value, &size)));
     return value;
 }
 
-/// For the kinds whose fixed part points at a SID that follows it.
-template <typename T>
-using WithSid = ByteArray<sizeof(T) + SECURITY_MAX_SID_SIZE>;
+/// For the kinds whose fixed part points at a SID that follows it: the pointer is only good within these bytes, which
+/// the allocator aligns for any structure.
+Result<Bytes> token_information(const Handle& token, TOKEN_INFORMATION_CLASS kind) {
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), kind, nullptr, 0, &size) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+        return os_error();
+    }
+    Bytes information(size);
+    TRY(check(GetTokenInformation(token.get(), kind, information.data(), size, &size)));
+    return information;
+}
 
 Result<DWORD> integrity_of(const Handle& token) {
-    alignas(TOKEN_MANDATORY_LABEL) const auto label =
-        TRY(token_information<WithSid<TOKEN_MANDATORY_LABEL>>(token, TokenIntegrityLevel));
+    const Bytes label = TRY(token_information(token, TokenIntegrityLevel));
     const PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(label.data())->Label.Sid;
     return *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1);
 }
@@ -36,15 +44,13 @@ Result<DWORD> integrity_of(const Handle& token) {
 }  // namespace
 
 Result<Account> account_of(const Handle& token) {
-    alignas(TOKEN_USER) const auto user = TRY(token_information<WithSid<TOKEN_USER>>(token, TokenUser));
+    const Bytes user = TRY(token_information(token, TokenUser));
     const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
-    const auto* const sid_bytes = static_cast<const uint8_t*>(sid);
     return Account{
         .is_system = IsWellKnownSid(sid, WinLocalSystemSid) != FALSE,
-        .user = Bytes(sid_bytes, sid_bytes + GetLengthSid(sid)),
+        .user = sid_bytes(sid),
         .integrity = TRY(integrity_of(token)),
-        .is_sandboxed =
-            IsTokenRestricted(token.get()) || TRY(token_information<DWORD>(token, TokenIsAppContainer)) != 0,
+        .is_sandboxed = IsTokenRestricted(token.get()) || TRY(token_value<DWORD>(token, TokenIsAppContainer)) != 0,
     };
 }
 
@@ -53,6 +59,35 @@ Result<Account> account_of_process(DWORD process_id) {
     HANDLE token = nullptr;
     TRY(check(OpenProcessToken(process.get(), TOKEN_QUERY, &token)));
     return account_of(Handle(token));
+}
+
+Result<Account> own_account() {
+    HANDLE token = nullptr;
+    TRY(check(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)));
+    return account_of(Handle(token));
+}
+
+Result<Bytes> session_user() {
+    const auto ask = [](WTS_INFO_CLASS kind) -> Result<std::wstring> {
+        wchar_t* text = nullptr;
+        DWORD size = 0;
+        TRY(check(WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, kind, &text, &size)));
+        const std::unique_ptr<wchar_t, FreeWith<WTSFreeMemory>> owned(text);
+        return std::wstring(text);
+    };
+    const std::wstring name = TRY(ask(WTSDomainName)) + L"\\" + TRY(ask(WTSUserName));
+    alignas(SID) ByteArray<SECURITY_MAX_SID_SIZE> sid{};
+    DWORD sid_size = sid.size();
+    std::array<wchar_t, 256> domain{};
+    DWORD domain_size = domain.size();
+    SID_NAME_USE use{};
+    TRY(check(LookupAccountNameW(nullptr, name.c_str(), sid.data(), &sid_size, domain.data(), &domain_size, &use)));
+    return sid_bytes(sid.data());
+}
+
+Bytes sid_bytes(PSID sid) {
+    const auto* const bytes = static_cast<const uint8_t*>(sid);
+    return {bytes, bytes + GetLengthSid(sid)};
 }
 
 bool may_be_told_secrets_of(const Account& server, const Account& client) {

@@ -21,6 +21,10 @@ struct Account {
 
 [[nodiscard]] Result<Account> account_of(const Handle& token);
 [[nodiscard]] Result<Account> account_of_process(DWORD process_id);
+[[nodiscard]] Result<Account> own_account();
+/// The SID of the user signed in to this process's session, by name: an elevated process may run as another account.
+[[nodiscard]] Result<Bytes> session_user();
+[[nodiscard]] Bytes sid_bytes(PSID sid);
 /// The system account, or one that could read the secret from the other process anyway: its own user, outside a
 /// sandbox, at no lower integrity.
 [[nodiscard]] bool may_be_told_secrets_of(const Account& server, const Account& client);

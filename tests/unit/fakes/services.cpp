@@ -2,9 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "base/utility.h"
 #include "fakes/posix.h"
+#include "fakes/system.h"
 #include "platform/administration.h"
+#include "platform/files.h"
 
 namespace tulm::fakes {
 
@@ -32,9 +36,15 @@ Result<> require_administrator() {
 Result<int> run_as_administrator(const Path& /*program*/, std::string_view arguments, Duration /*time_limit*/) {
     const auto program = state()->elevated_program;
     if (!program) return fakes::errno_error(ECANCELED);
+    const uint8_t account = state()->elevated_account;
     const bool was_administrator = std::exchange(state()->is_administrator, true);
     const ScopeExit restore([&] { state()->is_administrator = was_administrator; });
-    return program(arguments);
+    int exit_code = 0;
+    std::jthread([&] {
+        const fakes::RunAs elevated(account != 0 ? account : fakes::current_account());
+        exit_code = program(arguments);
+    }).join();
+    return exit_code;
 }
 
 Result<bool> is_administrators_folder(const Path& path) {
@@ -46,6 +56,38 @@ Result<> create_administrators_folder(const Path& path) {
     TRY(fakes::check(mkdir(path.c_str(), S_IRWXU)));
     state()->administrators_folders.insert(path);
     return {};
+}
+
+Result<> create_handover_file(const Path& path, ByteView content) {
+    auto file = TRY(File::open(path, File::Mode::CreateNew));
+    TRY(file.write_all(content));
+    const bool is_administrator = state()->is_administrator;
+    state()->handover_files[path] = {fakes::current_account(), is_administrator};
+    return {};
+}
+
+Result<Bytes> read_handover_file(const Path& path) {
+    const uint8_t own = fakes::current_account();
+    const uint8_t session = fakes::system().lock()->session_account;
+    const auto [is_administrator, maker] = [&] {
+        const auto administration = state();
+        const auto found = administration->handover_files.find(path);
+        return std::pair(administration->is_administrator,
+                         found == administration->handover_files.end() ? std::nullopt : std::optional(found->second));
+    }();
+    if (!maker || std::filesystem::is_symlink(path)) return fakes::errno_error(EPERM);
+    if (maker->account != own && !is_administrator) return fakes::errno_error(EACCES);
+    if (!maker->is_administrator && maker->account != own && maker->account != session) {
+        return fakes::errno_error(EPERM);
+    }
+    auto file = TRY(File::open(path, File::Mode::Read));
+    Bytes content(TRY(file.size()));
+    for (size_t done = 0; done < content.size();) {
+        const size_t size = TRY(file.read_some(ByteSpan(content).subspan(done)));
+        if (size == 0) return fakes::errno_error(EIO);
+        done += size;
+    }
+    return content;
 }
 
 bool service_exists(std::string_view name) {

@@ -25,8 +25,18 @@ struct Administration {
     bool another_user_serves_pipes = false;
     /// Plays the elevated program, with `is_administrator` set, and returns its exit code. Unset: the user declines.
     std::function<int(std::string_view arguments)> elevated_program;
+    /// The account that it runs as, on a thread of its own; 0 for the user's own. A user who is no administrator types
+    /// an administrator's name and password.
+    uint8_t elevated_account = 0;
     /// The folders that the system or the administrators own.
     std::set<Path> administrators_folders;
+    struct Maker {
+        uint8_t account = 0;
+        bool is_administrator = false;
+    };
+    /// Who made each hand-over file. Only that account and administrators can open one; any other file counts as made
+    /// by someone else.
+    std::map<Path, Maker> handover_files;
 
     std::map<std::string, Service, std::less<>> services;
 

@@ -13,6 +13,23 @@ Guarded<System>& system() {
     return *state;
 }
 
+namespace {
+
+/// 0 for `System::account`.
+thread_local uint8_t thread_account = 0;
+
+}  // namespace
+
+uint8_t current_account() {
+    return thread_account != 0 ? thread_account : system().lock()->account;
+}
+
+RunAs::RunAs(uint8_t account) : before_(std::exchange(thread_account, account)) {}
+
+RunAs::~RunAs() {
+    thread_account = before_;
+}
+
 }  // namespace tulm::fakes
 
 namespace tulm::platform {
@@ -114,10 +131,10 @@ bool remove_run_value(std::string_view name) {
 }
 
 std::optional<Bytes> protect_secret(ByteView secret, SecretScope scope) {
-    const auto system = state();
-    if (!system->can_protect_secrets) return std::nullopt;
+    const uint8_t account = scope == SecretScope::User ? fakes::current_account() : ANY_ACCOUNT;
+    if (!state()->can_protect_secrets) return std::nullopt;
     Bytes blob;
-    ByteWriter(blob).u8(SECRET_MARK).u8(scope == SecretScope::User ? system->account : ANY_ACCOUNT);
+    ByteWriter(blob).u8(SECRET_MARK).u8(account);
     ByteWriter(blob).bytes(inverted(secret));
     return blob;
 }
@@ -126,7 +143,9 @@ std::optional<Bytes> unprotect_secret(ByteView blob) {
     ByteReader input(blob);
     const bool marked = input.u8() == SECRET_MARK;
     const uint8_t account = input.u8();
-    if (!marked || input.overrun() || (account != ANY_ACCOUNT && account != state()->account)) return std::nullopt;
+    if (!marked || input.overrun() || (account != ANY_ACCOUNT && account != fakes::current_account())) {
+        return std::nullopt;
+    }
     return inverted(input.rest());
 }
 

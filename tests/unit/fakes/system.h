@@ -27,6 +27,8 @@ struct System {
     std::map<std::string, std::string, std::less<>> run_values;
     /// Secrets in user scope can be read only under the account that protected them.
     uint8_t account = 1;
+    /// Who is signed in to the session, whatever account a thread runs as.
+    uint8_t session_account = 1;
     bool can_protect_secrets = true;
 
     bool console_attached = false;
@@ -37,5 +39,20 @@ struct System {
 
 /// Never destroyed, since detached threads may outlive `main`.
 [[nodiscard]] Guarded<System>& system();
+
+/// The account that the calling thread runs as: `System::account`, unless it plays another process.
+[[nodiscard]] uint8_t current_account();
+
+/// While it lives, the calling thread runs as another account, as a process of that account would.
+class RunAs {
+public:
+    explicit RunAs(uint8_t account);
+    RunAs(const RunAs&) = delete;
+    RunAs& operator=(const RunAs&) = delete;
+    ~RunAs();
+
+private:
+    uint8_t before_;
+};
 
 }  // namespace tulm::fakes

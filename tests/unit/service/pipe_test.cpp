@@ -1,13 +1,17 @@
 #include <future>
+#include <set>
 
 #include <gmock/gmock.h>
 
 #include "base/build_settings.h"
+#include "base/utility.h"
 #include "core/settings.h"
 #include "core/whole_file.h"
 #include "fakes/files.h"
 #include "fakes/process.h"
 #include "fakes/services.h"
+#include "fakes/system.h"
+#include "platform/administration.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "service/locations.h"
@@ -23,6 +27,19 @@ namespace {
 using namespace test;
 using fakes::FileFault;
 using fakes::FileOperation;
+
+/// The user signed in, the administrator whose name and password that user types to elevate, and another user.
+constexpr uint8_t SESSION_USER = 1;
+constexpr uint8_t ADMINISTRATOR = 2;
+constexpr uint8_t OTHER_USER = 3;
+
+/// Runs `body` as the account, with or without administrator rights.
+auto as_account(uint8_t account, bool administrator, auto body) {
+    const fakes::RunAs as(account);
+    const bool was_administrator = std::exchange(fakes::administration().lock()->is_administrator, administrator);
+    const ScopeExit back([&] { fakes::administration().lock()->is_administrator = was_administrator; });
+    return body();
+}
 
 /// An agent that serves the pipe, with one viewer connected.
 class Pipe : public FreshPc {
@@ -159,21 +176,40 @@ TEST_F(Pipe, SettingsNeedAnAdministratorsConsent) {
         EXPECT_FALSE(read_text(file).contains("sesame"));
         return forward_protected_setting(file) ? 0 : 1;
     };
+    fakes::administration().lock()->elevated_account = ADMINISTRATOR;
     EXPECT_THAT(change_all(), testing::Each(true));
     EXPECT_THAT(changed(), testing::Each(true));
     EXPECT_TRUE(std::filesystem::is_empty(platform::temp_folder()));
 }
 
-TEST_F(Pipe, TheElevatedCopyForwardsOnlySettings) {
-    const auto forward = [&](const Bytes& request) {
-        must(write_file(root / "request", platform::protect_secret(request, platform::SecretScope::User).value()));
-        return error_text(forward_protected_setting(root / "request"));
+TEST_F(Pipe, TheElevatedCopyForwardsOnlySettingsThatItsUserHandedOver) {
+    const Path file = root / "request";
+    const auto hand_over = [&](ByteView content, uint8_t maker) {
+        std::filesystem::remove(file);
+        must(as_account(maker, false, [&] { return platform::create_handover_file(file, content); }));
+    };
+    const auto forward = [&](const Bytes& request, uint8_t maker = SESSION_USER) {
+        hand_over(platform::protect_secret(request, platform::SecretScope::Machine).value(), maker);
+        return error_text(as_account(ADMINISTRATOR, true, [&] { return forward_protected_setting(file); }));
     };
     EXPECT_EQ(forward({}), "empty");
     EXPECT_EQ(forward({7}), "unknown setting");
     EXPECT_EQ(forward({5, 1, 0, 0, 0, 'x'}), "the service refused the setting");
-    write_text(root / "request", "not protected");
-    EXPECT_EQ(error_text(forward_protected_setting(root / "request")), "could not read the setting");
+    hand_over(as_bytes("not protected"), SESSION_USER);
+    EXPECT_EQ(error_text(forward_protected_setting(file)), "could not read the setting");
+
+    const Bytes ask_first{std::to_underlying(PipeOp::SetAsk), 1};
+    EXPECT_NE(forward(ask_first, OTHER_USER), "no error");
+    must(write_file(file, platform::protect_secret(ask_first, platform::SecretScope::Machine).value()));
+    EXPECT_NE(error_text(forward_protected_setting(file)), "no error");
+    EXPECT_FALSE(agent->ask_first);
+    EXPECT_EQ(forward(ask_first), "no error");
+    EXPECT_TRUE(agent->ask_first);
+
+    hand_over(as_bytes("secret"), SESSION_USER);
+    EXPECT_FALSE(as_account(OTHER_USER, false, [&] { return platform::read_handover_file(file); }));
+    EXPECT_EQ(as_text(must(as_account(SESSION_USER, false, [&] { return platform::read_handover_file(file); }))),
+              "secret");
 }
 
 TEST_F(Pipe, ASettingThatCannotBeStoredIsRefusedAndNotInForce) {
@@ -247,26 +283,80 @@ TEST_F(Pipe, AFileIsEndedEvenWhenItCannotBeRead) {
     EXPECT_EQ(next_for_viewer(), debug_text(FileEnd{id}));
 }
 
-TEST_F(Pipe, ANinthFileWaitsUntilAnotherEnds) {
+TEST_F(Pipe, ANinthFileWaitsUntilAnotherEndsOrIsRefusedAsBusy) {
     const auto sessions = sessions_with_permission(*agent, Permission::Files);
     PipeFiles files;
     std::vector<uint32_t> open;
-    while (open.size() < MAX_OPEN_TRANSFERS) open.push_back(files.start(sessions, 1, "early"));
-    auto ninth = std::async(std::launch::async, [&] { return files.start(sessions, 1, "ninth"); });
+    while (open.size() < MAX_OPEN_TRANSFERS) open.push_back(files.start(sessions, 1, "early", patiently()).value());
+    EXPECT_EQ(files.start(sessions, 1, "busy", Clock::now() + 10ms), std::nullopt);
+    auto ninth = std::async(std::launch::async, [&] { return files.start(sessions, 1, "ninth", patiently()); });
     EXPECT_EQ(ninth.wait_for(50ms), std::future_status::timeout);
 
     EXPECT_TRUE(files.end(open[3]));
     EXPECT_FALSE(files.end(open[3]));
     EXPECT_EQ(next_message<FileEnd>(session.viewer.reader).id, open[3]);
-    EXPECT_EQ(next_for_viewer(), debug_text(FileStart{ninth.get(), 1, "ninth"}));
+    EXPECT_EQ(next_for_viewer(), debug_text(FileStart{ninth.get().value(), 1, "ninth"}));
+}
+
+/// Other windows' requests go on all the same, since each waits for a place only so long.
+TEST_F(Pipe, AFileThatFindsNoRoomIsRefused) {
+    fakes::forget_pipes();
+    spawn_pipe_server(agent, {.file_room = 10ms});
+    ASSERT_TRUE(eventually([] { return pipe_request(PipeOp::Status).has_value(); }));
+    for (size_t started = 0; started < MAX_OPEN_TRANSFERS; ++started) {
+        must(pipe_request(PipeOp::SendFileStart, pipe_fields({"early", "1"})));
+    }
+    write_text(root / "a.txt", "abc");
+    EXPECT_EQ(error_text(send_file_via_service(root / "a.txt")), "the service refused the file");
 }
 
 TEST_F(Pipe, FilesOfAWindowThatDiedDoNotBlockTheSession) {
     const auto sessions = sessions_with_permission(*agent, Permission::Files);
     PipeFiles files(5ms);
     std::vector<uint32_t> started;
-    while (started.size() <= MAX_OPEN_TRANSFERS) started.push_back(files.start(sessions, 1, "abandoned"));
+    while (started.size() <= MAX_OPEN_TRANSFERS)
+        started.push_back(files.start(sessions, 1, "abandoned", patiently()).value());
     EXPECT_FALSE(files.send(next_message<FileEnd>(session.viewer.reader).id, {}));
+}
+
+/// As when the viewer has stopped reading, and the send waits for it.
+TEST_F(Pipe, ARequestThatIsHeldUpGivesUpItsPlaceInTime) {
+    fakes::forget_pipes();
+    spawn_pipe_server(agent, {.connections = 1, .handling = 200ms, .handlers = 2});
+    ASSERT_TRUE(eventually([] { return pipe_request(PipeOp::Status).has_value(); }));
+    const SharedSender viewer = agent->sessions.load().at(0).sender;
+    std::optional held = viewer->writer.lock();
+
+    EXPECT_FALSE(pipe_request(PipeOp::SendChat, pipe_fields({"held up"})));
+    EXPECT_TRUE(pipe_request(PipeOp::Status));
+    // The work that is held up is bounded too.
+    EXPECT_FALSE(pipe_request(PipeOp::SendChat, pipe_fields({"held up too"})));
+    EXPECT_FALSE(pipe_request(PipeOp::Status));
+
+    held.reset();
+    std::set<std::string> sent;
+    for (int line = 0; line < 2; ++line) sent.insert(next_message<Chat>(session.viewer.reader).text);
+    EXPECT_EQ(sent, (std::set<std::string>{"held up", "held up too"}));
+    EXPECT_TRUE(eventually([] { return pipe_request(PipeOp::Status).has_value(); }));
+}
+
+/// Its own thread stays free for the user, and for the next request.
+TEST_F(Pipe, TheWindowWaitsForAnAgentThatDoesNotAnswerOnlyForAWhile) {
+    fakes::forget_pipes();
+    auto mute = must(platform::PipeListener::create(PIPE_NAME));
+    auto agent_side = std::async(std::launch::async, [&] {
+        auto ignored = must(mute.accept());
+        must(read_pipe_bytes(ignored, sizeof(PipeOp) + sizeof(uint32_t), patiently()));
+        auto answered = must(mute.accept());
+        must(read_pipe_bytes(answered, sizeof(PipeOp) + sizeof(uint32_t), patiently()));
+        std::this_thread::sleep_for(20ms);
+        Bytes reply;
+        append_record(reply, as_bytes("late"));
+        must(answered.write_all(reply));
+    });
+    EXPECT_TRUE(failed_with(pipe_request(PipeOp::Status, {}, 50ms), ErrorKind::TimedOut));
+    EXPECT_EQ(as_text(must(pipe_request(PipeOp::Status, {}, 1h))), "late");
+    agent_side.get();
 }
 
 TEST_F(Pipe, TheWindowMakesWayOnlyForANewerCopyThatStarted) {
