@@ -21,22 +21,29 @@ PasswordSource passwords_of(HostState& host) {
     };
 }
 
-/// Waits, holding nothing, until the ticket's password is the next to be checked, and then runs `check` on the queue
-/// without letting go of its lock in between. False if that turn has not come by `give_up`.
+}  // namespace
+
 bool when_its_turn_comes(Watched<AdmissionQueue>& admission, AdmissionQueue::Ticket ticket, Instant give_up,
                          const std::function<void(AdmissionQueue&)>& check) {
     admission.update([&](AdmissionQueue& queue) { queue.ready(ticket); });
-    Instant look_again = Clock::now();
-    const auto is_turn = [&](const AdmissionQueue& queue) {
+    bool due = false;
+    Instant wake_at = Clock::now();
+    // A change to the queue can move the time of the next check, such as a wrong password that puts it off while
+    // this one waits for another's turn: that ends the wait, so that the next one wakes at the new time.
+    const auto due_or_moved = [&](const AdmissionQueue& queue) {
         const Instant now = Clock::now();
-        look_again = queue.look_again_at(now);
-        return queue.is_turn(ticket, now);
+        due = queue.is_turn(ticket, now);
+        const Instant look_again = std::min(queue.look_again_at(now), give_up);
+        return due || std::exchange(wake_at, look_again) != look_again;
     };
-    while (!admission.update_when(is_turn, check, std::min(look_again, give_up))) {
-        if (Clock::now() >= give_up) return false;
-    }
-    return true;
+    const auto check_if_due = [&](AdmissionQueue& queue) {
+        if (due) check(queue);
+    };
+    while (!due && Clock::now() < give_up) (void)admission.update_when(due_or_moved, check_if_due, wake_at);
+    return due;
 }
+
+namespace {
 
 /// Checks the password in its turn, and accounts for it: a wrong one holds up the next check, whoever's it is.
 Result<std::optional<HostHandshake>> take_turn(const WaitingPlace& place, HostOpening opening, HostState& host,

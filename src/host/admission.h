@@ -51,6 +51,11 @@ bool start_connection_thread(HostState& host, const std::string& source,
                              std::move_only_function<void(WaitingPlace)> serve,
                              ThreadStarter start_thread = try_spawn_detached);
 
+/// Waits, holding nothing, until the ticket's password is the next to be checked, and then runs `check` on the queue
+/// without letting go of its lock in between. False if that turn has not come by `give_up`.
+[[nodiscard]] bool when_its_turn_comes(Watched<AdmissionQueue>& admission, AdmissionQueue::Ticket ticket,
+                                       Instant give_up, const std::function<void(AdmissionQueue&)>& check);
+
 /// Lists a request in `pending_approvals` until it is answered. True only if it was accepted in time.
 [[nodiscard]] bool wait_for_approval(HostState& host, std::string viewer_name, Duration limit);
 

@@ -33,6 +33,33 @@ TEST(WrongPasswordDelay, GrowsByHalfUpToTenMinutes) {
     EXPECT_LT(wrong_password_delay(15, 2s), 10min);
 }
 
+TEST(AdmissionTurn, ComesAsSoonAsTheDelayOfAWrongPasswordCheckedMeanwhileIsOver) {
+    constexpr Duration delay = 50ms;
+    Watched<AdmissionQueue> admission;
+    const auto [first, second] = admission.update([](AdmissionQueue& queue) {
+        const AdmissionQueue::Ticket ahead = queue.enter("192.0.2.1").value();
+        queue.ready(ahead);
+        return std::pair(ahead, queue.enter("192.0.2.2").value());
+    });
+    std::optional<uint32_t> failures_seen;
+    auto turn = std::async(std::launch::async, [&] {
+        return when_its_turn_comes(admission, second, NEVER, [&](AdmissionQueue& queue) {
+            failures_seen = queue.failures();
+            (void)queue.checked(second, true, Clock::now(), delay);
+        });
+    });
+    // Only so that the second waits behind the first when the first turns out wrong, rather than in the delay; the
+    // outcome does not depend on it.
+    std::this_thread::sleep_for(100ms);
+    admission.update([&](AdmissionQueue& queue) { (void)queue.checked(first, false, Clock::now(), delay); });
+
+    // Nothing changes in the queue when the delay is over: the wait must know when that is.
+    EXPECT_TRUE(admission.wait([](const AdmissionQueue& queue) { return queue.waiting() == 0; }, patiently()));
+    admission.update([](AdmissionQueue&) {});  // Wakes a wait that did not, so that the test ends.
+    EXPECT_TRUE(turn.get());
+    EXPECT_EQ(failures_seen, 1U);
+}
+
 class Admission : public FreshPc {
 protected:
     /// The viewer's end of a connection, and the host's thread for it.
