@@ -9,32 +9,46 @@ namespace {
 
 constexpr double DELAY_GROWTH = 1.5;
 constexpr uint32_t MAX_DELAY_STEPS = 40;
-constexpr std::chrono::duration<double> LONGEST_DELAY = 10min;
 
 }  // namespace
 
 Duration wrong_password_delay(uint32_t failures, Duration first_delay) {
     const std::chrono::duration<double> delay =
         first_delay * std::pow(DELAY_GROWTH, std::min(failures - 1, MAX_DELAY_STEPS));
-    return std::chrono::round<Duration>(std::min(delay, LONGEST_DELAY));
+    return std::chrono::round<Duration>(std::min(delay, std::chrono::duration<double>(LONGEST_WRONG_PASSWORD_DELAY)));
 }
 
-std::optional<AdmissionQueue::Ticket> AdmissionQueue::enter(const std::string& source) {
-    if (connections_.size() >= limits_.overall) return std::nullopt;
-    Source& from = sources_[source];
-    if (from.connections >= limit_of(source)) return std::nullopt;
-    ++from.connections;
+std::optional<AdmissionQueue::Entry> AdmissionQueue::enter(const std::string& source) {
+    if (const auto from = sources_.find(source);
+        from != sources_.end() && from->second.connections >= limit_of(source)) {
+        return std::nullopt;
+    }
+    std::optional<Ticket> displaced;
+    if (connections_.size() >= limits_.overall) {
+        // Tickets grow with every connection, so the first found has waited longest.
+        const auto longest_silent =
+            std::ranges::find_if(connections_, [](const auto& connection) { return !connection.second.ready_at; });
+        if (longest_silent == connections_.end()) return std::nullopt;
+        displaced = longest_silent->first;
+        leave(*displaced);
+    }
+    ++sources_[source].connections;
     const Ticket ticket = next_ticket_++;
     connections_.emplace(ticket, Connection{source, std::nullopt});
-    return ticket;
+    return Entry{ticket, displaced};
 }
 
 void AdmissionQueue::leave(Ticket ticket) {
     const auto connection = connections_.find(ticket);
     if (connection == connections_.end()) return;
     const auto source = sources_.find(connection->second.source);
-    if (--source->second.connections == 0) sources_.erase(source);
     connections_.erase(connection);
+    if (--source->second.connections > 0) return;
+    if (source->second.checked_at == 0) {
+        sources_.erase(source);
+    } else {
+        forget_the_oldest();
+    }
 }
 
 void AdmissionQueue::ready(Ticket ticket) {
@@ -76,6 +90,22 @@ uint32_t AdmissionQueue::checked(Ticket ticket, bool right, Instant now, Duratio
 
 size_t AdmissionQueue::limit_of(const std::string& source) const {
     return source == THROUGH_SERVER ? limits_.through_server : limits_.per_address;
+}
+
+void AdmissionQueue::forget_the_oldest() {
+    // Forgotten, a source counts as never checked again. The one checked longest ago would come first among the
+    // remembered anyway.
+    const auto without_connections = [](const auto& source) { return source.second.connections == 0; };
+    while (static_cast<size_t>(std::ranges::count_if(sources_, without_connections)) > limits_.remembered) {
+        auto oldest = sources_.end();
+        for (auto source = sources_.begin(); source != sources_.end(); ++source) {
+            if (without_connections(*source) &&
+                (oldest == sources_.end() || source->second.checked_at < oldest->second.checked_at)) {
+                oldest = source;
+            }
+        }
+        sources_.erase(oldest);
+    }
 }
 
 }  // namespace tulm

@@ -9,10 +9,11 @@ constexpr Instant START{};
 
 /// A connection from `source` whose password has arrived and waits for its turn.
 AdmissionQueue::Ticket password_from(AdmissionQueue& queue, const std::string& source) {
-    const auto ticket = queue.enter(source);
-    EXPECT_TRUE(ticket) << source;
-    queue.ready(ticket.value_or(0));
-    return ticket.value_or(0);
+    const auto entry = queue.enter(source);
+    EXPECT_TRUE(entry) << source;
+    const AdmissionQueue::Ticket ticket = entry ? entry->ticket : 0;
+    queue.ready(ticket);
+    return ticket;
 }
 
 TEST(AdmissionQueue, BoundsTheWaitingOverallAndPerSource) {
@@ -24,21 +25,52 @@ TEST(AdmissionQueue, BoundsTheWaitingOverallAndPerSource) {
     };
     std::vector<AdmissionQueue::Ticket> tickets;
     for (const auto& [source, let_in] : arrivals) {
-        const auto ticket = queue.enter(source);
-        EXPECT_EQ(ticket.has_value(), let_in) << source << " after " << tickets.size();
-        if (ticket) tickets.push_back(*ticket);
+        const auto entry = queue.enter(source);
+        EXPECT_EQ(entry.has_value(), let_in) << source << " after " << tickets.size();
+        if (entry) {
+            tickets.push_back(entry->ticket);
+            queue.ready(entry->ticket);
+        }
     }
     EXPECT_EQ(queue.waiting(), 6U);
 
     queue.leave(tickets[0]);
     queue.leave(tickets[0]);
     EXPECT_EQ(queue.waiting(), 5U);
-    EXPECT_TRUE(queue.enter("192.0.2.1"));
+    queue.ready(queue.enter("192.0.2.1").value().ticket);
     EXPECT_FALSE(queue.enter("192.0.2.3"));
     // A checked password leaves its place too.
-    queue.ready(tickets[1]);
     (void)queue.checked(tickets[1], true, START, 2s);
     EXPECT_TRUE(queue.enter("192.0.2.3"));
+}
+
+TEST(AdmissionQueue, WhenEveryPlaceIsTakenANewConnectionTakesThatOfTheLongestSilent) {
+    AdmissionQueue queue({.overall = 3, .per_address = 2});
+    const auto oldest = queue.enter("192.0.2.1")->ticket;
+    const auto waiting = password_from(queue, "192.0.2.2");
+    const auto silent = queue.enter("192.0.2.3")->ticket;
+
+    // Silent or not, a source's own limit stands: a connection beyond it takes no other's place.
+    const std::pair<std::string, std::optional<AdmissionQueue::Ticket>> arrivals[] = {
+        {"192.0.2.4", oldest}, {"192.0.2.4", silent}, {"192.0.2.4", std::nullopt}};
+    std::vector<AdmissionQueue::Ticket> newcomers;
+    for (const auto& [source, displaced] : arrivals) {
+        const auto entry = queue.enter(source);
+        EXPECT_EQ(entry ? entry->displaced : std::nullopt, displaced) << newcomers.size();
+        EXPECT_EQ(entry.has_value(), displaced.has_value()) << newcomers.size();
+        if (entry) newcomers.push_back(entry->ticket);
+    }
+    EXPECT_FALSE(queue.holds(oldest));
+    EXPECT_FALSE(queue.holds(silent));
+    EXPECT_TRUE(queue.holds(waiting));
+    EXPECT_EQ(queue.waiting(), 3U);
+
+    // A password that has arrived keeps its place until it is checked.
+    for (const auto newcomer : newcomers) queue.ready(newcomer);
+    EXPECT_FALSE(queue.enter("192.0.2.5"));
+    EXPECT_TRUE(queue.is_turn(waiting, START));
+    (void)queue.checked(waiting, true, START, 2s);
+    EXPECT_EQ(queue.enter("192.0.2.5")->displaced, std::nullopt);
 }
 
 TEST(AdmissionQueue, AWrongPasswordPutsOffTheNextCheckWhoeverItIs) {
@@ -65,14 +97,16 @@ TEST(AdmissionQueue, AWrongPasswordPutsOffTheNextCheckWhoeverItIs) {
 
 TEST(AdmissionQueue, OnlyPasswordsThatHaveArrivedTakeTurns) {
     AdmissionQueue queue;
-    const auto idle = *queue.enter("192.0.2.1");
-    const auto sent = *queue.enter("192.0.2.2");
+    const auto idle = queue.enter("192.0.2.1")->ticket;
+    const auto sent = queue.enter("192.0.2.2")->ticket;
     EXPECT_FALSE(queue.is_turn(idle, START));
     EXPECT_FALSE(queue.is_turn(sent, START));
     queue.ready(sent);
     EXPECT_TRUE(queue.is_turn(sent, START));
     EXPECT_FALSE(queue.is_turn(idle, START));
     EXPECT_FALSE(queue.is_turn(idle + 100, START));
+    queue.ready(idle + 100);
+    EXPECT_FALSE(queue.holds(idle + 100));
 }
 
 TEST(AdmissionQueue, ASourceJustCheckedWaitsBehindTheOthers) {
@@ -86,6 +120,46 @@ TEST(AdmissionQueue, ASourceJustCheckedWaitsBehindTheOthers) {
     EXPECT_FALSE(queue.is_turn(next_guess, START + 2s));
     (void)queue.checked(viewer, true, START + 2s, 2s);
     EXPECT_TRUE(queue.is_turn(next_guess, START + 2s));
+}
+
+TEST(AdmissionQueue, AStrangerWhoReconnectsStaysBehindANewcomer) {
+    AdmissionQueue queue;
+    Instant now = START;
+    for (uint32_t guess = 1; guess <= 4; ++guess) {
+        const auto stranger = password_from(queue, "192.0.2.1");
+        ASSERT_TRUE(queue.is_turn(stranger, now)) << guess;
+        EXPECT_EQ(queue.checked(stranger, false, now, 2s), guess);
+        if (guess < 4) now += wrong_password_delay(guess, 2s);
+    }
+    // Its only connection has gone; its next guess arrives during the delay, before the viewer's password.
+    EXPECT_EQ(queue.waiting(), 0U);
+    const auto fifth_guess = password_from(queue, "192.0.2.1");
+    const auto viewer = password_from(queue, "192.0.2.2");
+    const Instant delay_over = queue.look_again_at(now);
+    EXPECT_EQ(delay_over, now + wrong_password_delay(4, 2s));
+    EXPECT_FALSE(queue.is_turn(viewer, delay_over - 1ms));
+    EXPECT_TRUE(queue.is_turn(viewer, delay_over));
+    EXPECT_FALSE(queue.is_turn(fifth_guess, delay_over));
+}
+
+TEST(AdmissionQueue, RemembersTheSourcesCheckedLastAndNoMore) {
+    AdmissionQueue queue({.remembered = 2});
+    for (const char* source : {"192.0.2.1", "192.0.2.2", "192.0.2.3"}) {
+        (void)queue.checked(password_from(queue, source), true, START, 2s);
+    }
+    EXPECT_EQ(queue.sources(), 2U);
+    // Sources never checked are not remembered at all.
+    queue.leave(queue.enter("192.0.2.4")->ticket);
+    EXPECT_EQ(queue.sources(), 2U);
+
+    // The one checked longest ago is forgotten, and counts as never checked; the others keep their order.
+    const auto second = password_from(queue, "192.0.2.2");
+    const auto third = password_from(queue, "192.0.2.3");
+    const auto first = password_from(queue, "192.0.2.1");
+    EXPECT_TRUE(queue.is_turn(first, START));
+    (void)queue.checked(first, true, START, 2s);
+    EXPECT_TRUE(queue.is_turn(second, START));
+    EXPECT_FALSE(queue.is_turn(third, START));
 }
 
 }  // namespace

@@ -37,9 +37,9 @@ TEST(AdmissionTurn, ComesAsSoonAsTheDelayOfAWrongPasswordCheckedMeanwhileIsOver)
     constexpr Duration delay = 50ms;
     Watched<AdmissionQueue> admission;
     const auto [first, second] = admission.update([](AdmissionQueue& queue) {
-        const AdmissionQueue::Ticket ahead = queue.enter("192.0.2.1").value();
+        const AdmissionQueue::Ticket ahead = queue.enter("192.0.2.1").value().ticket;
         queue.ready(ahead);
-        return std::pair(ahead, queue.enter("192.0.2.2").value());
+        return std::pair(ahead, queue.enter("192.0.2.2").value().ticket);
     });
     std::optional<uint32_t> failures_seen;
     auto turn = std::async(std::launch::async, [&] {
@@ -56,8 +56,12 @@ TEST(AdmissionTurn, ComesAsSoonAsTheDelayOfAWrongPasswordCheckedMeanwhileIsOver)
     // Nothing changes in the queue when the delay is over: the wait must know when that is.
     EXPECT_TRUE(admission.wait([](const AdmissionQueue& queue) { return queue.waiting() == 0; }, patiently()));
     admission.update([](AdmissionQueue&) {});  // Wakes a wait that did not, so that the test ends.
-    EXPECT_TRUE(turn.get());
+    EXPECT_EQ(error_text(turn.get()), "no error");
     EXPECT_EQ(failures_seen, 1U);
+
+    // A connection whose place a newer one has taken has no turn to wait for.
+    const auto nothing = [](AdmissionQueue&) { ADD_FAILURE(); };
+    EXPECT_EQ(error_text(when_its_turn_comes(admission, second, NEVER, nothing)), "a newer connection took its place");
 }
 
 class Admission : public FreshPc {
@@ -157,6 +161,23 @@ TEST_F(Admission, ConnectionsThatSayNothingHoldUpNoOne) {
     EXPECT_EQ(try_password(TEMPORARY), "no error");
     EXPECT_EQ(silent.served.wait_for(0s), std::future_status::timeout);
     EXPECT_EQ(silent_after_keys.served.wait_for(0s), std::future_status::timeout);
+}
+
+TEST_F(Admission, WhenEveryPlaceIsTakenANewConnectionTakesThatOfTheLongestSilent) {
+    host.admission.store(AdmissionQueue({.overall = 2}));
+    const Connection silent = connect();
+    const Connection silent_after_keys = connect();
+    exchange_keys(silent_after_keys, TEMPORARY);
+    EXPECT_EQ(try_password(TEMPORARY), "no error");
+    EXPECT_TRUE(silent.ends());
+    const Connection newer_silent = connect();
+    EXPECT_EQ(try_password(TEMPORARY), "no error");
+    EXPECT_TRUE(silent_after_keys.ends());
+    EXPECT_EQ(newer_silent.served.wait_for(0s), std::future_status::timeout);
+
+    const std::string displaced_line = "[peer] session ended: a newer connection took its place\n";
+    const std::string output = console_output();
+    EXPECT_NE(output.find(displaced_line), output.rfind(displaced_line)) << output;
 }
 
 TEST_F(Admission, APeerThatDripsBytesOrFallsSilentGuessesNothing) {
