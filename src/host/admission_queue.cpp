@@ -25,11 +25,8 @@ std::optional<AdmissionQueue::Entry> AdmissionQueue::enter(const std::string& so
     }
     std::optional<Ticket> displaced;
     if (connections_.size() >= limits_.overall) {
-        // Tickets grow with every connection, so the first found has waited longest.
-        const auto longest_silent =
-            std::ranges::find_if(connections_, [](const auto& connection) { return !connection.second.ready_at; });
-        if (longest_silent == connections_.end()) return std::nullopt;
-        displaced = longest_silent->first;
+        displaced = first_to_give_way();
+        if (!displaced) return std::nullopt;
         leave(*displaced);
     }
     ++sources_[source].connections;
@@ -90,6 +87,21 @@ uint32_t AdmissionQueue::checked(Ticket ticket, bool right, Instant now, Duratio
 
 size_t AdmissionQueue::limit_of(const std::string& source) const {
     return source == THROUGH_SERVER ? limits_.through_server : limits_.per_address;
+}
+
+std::optional<AdmissionQueue::Ticket> AdmissionQueue::first_to_give_way() const {
+    // Of the most crowded source, so that a crowd must come from as many addresses as there are places before it can
+    // take the place of a viewer alone at its address. Tickets grow, so of those the first found has waited longest.
+    std::optional<Ticket> chosen;
+    size_t most = 0;
+    for (const auto& [ticket, connection] : connections_) {
+        if (connection.ready_at) continue;
+        if (const size_t crowd = sources_.find(connection.source)->second.connections; crowd > most) {
+            most = crowd;
+            chosen = ticket;
+        }
+    }
+    return chosen;
 }
 
 void AdmissionQueue::forget_the_oldest() {

@@ -39,8 +39,9 @@ public:
 
     struct Entry {
         Ticket ticket;
-        /// The connection whose place it took, which is to be closed: when every place is taken, the one that has
-        /// waited longest without its password, since a viewer's arrives within moments.
+        /// The connection whose place it took, which is to be closed. When every place is taken, that is one whose
+        /// password has not arrived, since a viewer's arrives within moments: of the source with the most connections,
+        /// the one that has waited longest.
         std::optional<Ticket> displaced;
     };
 
@@ -85,6 +86,7 @@ private:
     };
 
     [[nodiscard]] size_t limit_of(const std::string& source) const;
+    [[nodiscard]] std::optional<Ticket> first_to_give_way() const;
     /// Forgets the sources without connections that were checked longest ago, beyond `WaitingLimits::remembered`.
     void forget_the_oldest();
 

@@ -44,29 +44,27 @@ TEST(AdmissionQueue, BoundsTheWaitingOverallAndPerSource) {
     EXPECT_TRUE(queue.enter("192.0.2.3"));
 }
 
-TEST(AdmissionQueue, WhenEveryPlaceIsTakenANewConnectionTakesThatOfTheLongestSilent) {
-    AdmissionQueue queue({.overall = 3, .per_address = 2});
-    const auto oldest = queue.enter("192.0.2.1")->ticket;
+TEST(AdmissionQueue, WhenEveryPlaceIsTakenANewConnectionTakesThatOfASilentOne) {
+    AdmissionQueue queue({.overall = 4, .per_address = 2});
+    const auto alone = queue.enter("192.0.2.1")->ticket;
     const auto waiting = password_from(queue, "192.0.2.2");
-    const auto silent = queue.enter("192.0.2.3")->ticket;
+    const auto crowded = queue.enter("192.0.2.3")->ticket;
+    const auto crowded_later = queue.enter("192.0.2.3")->ticket;
 
+    // Of the most crowded source first, and of those alike the one that has waited longest.
+    const auto first = queue.enter("192.0.2.4").value();
+    EXPECT_EQ(first.displaced, crowded);
+    const auto second = queue.enter("192.0.2.4").value();
+    EXPECT_EQ(second.displaced, alone);
     // Silent or not, a source's own limit stands: a connection beyond it takes no other's place.
-    const std::pair<std::string, std::optional<AdmissionQueue::Ticket>> arrivals[] = {
-        {"192.0.2.4", oldest}, {"192.0.2.4", silent}, {"192.0.2.4", std::nullopt}};
-    std::vector<AdmissionQueue::Ticket> newcomers;
-    for (const auto& [source, displaced] : arrivals) {
-        const auto entry = queue.enter(source);
-        EXPECT_EQ(entry ? entry->displaced : std::nullopt, displaced) << newcomers.size();
-        EXPECT_EQ(entry.has_value(), displaced.has_value()) << newcomers.size();
-        if (entry) newcomers.push_back(entry->ticket);
-    }
-    EXPECT_FALSE(queue.holds(oldest));
-    EXPECT_FALSE(queue.holds(silent));
-    EXPECT_TRUE(queue.holds(waiting));
-    EXPECT_EQ(queue.waiting(), 3U);
+    EXPECT_FALSE(queue.enter("192.0.2.4"));
+    EXPECT_FALSE(queue.holds(alone));
+    EXPECT_FALSE(queue.holds(crowded));
+    EXPECT_TRUE(queue.holds(crowded_later));
+    EXPECT_EQ(queue.waiting(), 4U);
 
     // A password that has arrived keeps its place until it is checked.
-    for (const auto newcomer : newcomers) queue.ready(newcomer);
+    for (const auto ticket : {crowded_later, first.ticket, second.ticket}) queue.ready(ticket);
     EXPECT_FALSE(queue.enter("192.0.2.5"));
     EXPECT_TRUE(queue.is_turn(waiting, START));
     (void)queue.checked(waiting, true, START, 2s);
