@@ -56,15 +56,16 @@ void AdmissionQueue::ready(Ticket ticket) {
 
 bool AdmissionQueue::is_turn(Ticket ticket, Instant now) const {
     if (now < next_check_) return false;
-    const auto claim = [&](const Connection& connection) {
-        return std::tuple(sources_.find(connection.source)->second.checked_at, *connection.ready_at);
-    };
     const auto mine = connections_.find(ticket);
     if (mine == connections_.end() || !mine->second.ready_at) return false;
     for (const auto& [other, connection] : connections_) {
-        if (other != ticket && connection.ready_at && claim(connection) < claim(mine->second)) return false;
+        if (other != ticket && connection.ready_at && claim_of(connection) < claim_of(mine->second)) return false;
     }
     return true;
+}
+
+std::tuple<uint64_t, uint64_t> AdmissionQueue::claim_of(const Connection& connection) const {
+    return {sources_.find(connection.source)->second.checked_at, *connection.ready_at};
 }
 
 Instant AdmissionQueue::look_again_at(Instant now) const {
@@ -100,6 +101,12 @@ std::optional<AdmissionQueue::Ticket> AdmissionQueue::first_to_give_way() const 
             most = crowd;
             chosen = ticket;
         }
+    }
+    if (chosen) return chosen;
+    // Every password has arrived, as a crowd that guesses has it: the one that would be checked last gives way, so
+    // that a newcomer, whose source may come first, is not shut out while they wait.
+    for (const auto& [ticket, connection] : connections_) {
+        if (!chosen || claim_of(connections_.at(*chosen)) < claim_of(connection)) chosen = ticket;
     }
     return chosen;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "base/time.h"
 
@@ -41,14 +42,14 @@ public:
         Ticket ticket;
         /// The connection whose place it took, which is to be closed. When every place is taken, that is one whose
         /// password has not arrived, since a viewer's arrives within moments: of the source with the most connections,
-        /// the one that has waited longest.
+        /// the one that has waited longest. If every password has arrived, the one that would be checked last.
         std::optional<Ticket> displaced;
     };
 
     explicit AdmissionQueue(WaitingLimits limits = {}) : limits_(limits) {}
 
-    /// A new connection from `source`, an address or `THROUGH_SERVER`. None if it is one too many from its source, or
-    /// if every place is taken by a password that waits for its turn; it is then to be closed at once.
+    /// A new connection from `source`, an address or `THROUGH_SERVER`. None if it is one too many from its source; it
+    /// is then to be closed at once.
     [[nodiscard]] std::optional<Entry> enter(const std::string& source);
     /// The connection has gone, or its password has been checked. Its source's last check is remembered.
     void leave(Ticket ticket);
@@ -87,6 +88,8 @@ private:
 
     [[nodiscard]] size_t limit_of(const std::string& source) const;
     [[nodiscard]] std::optional<Ticket> first_to_give_way() const;
+    /// The order of checks, lowest first, of a connection whose password has arrived.
+    [[nodiscard]] std::tuple<uint64_t, uint64_t> claim_of(const Connection& connection) const;
     /// Forgets the sources without connections that were checked longest ago, beyond `WaitingLimits::remembered`.
     void forget_the_oldest();
 

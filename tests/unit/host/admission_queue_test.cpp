@@ -20,8 +20,8 @@ TEST(AdmissionQueue, BoundsTheWaitingOverallAndPerSource) {
     AdmissionQueue queue({.overall = 6, .per_address = 2, .through_server = 3});
     const std::string server(THROUGH_SERVER);
     const std::pair<std::string, bool> arrivals[] = {
-        {"192.0.2.1", true}, {"192.0.2.1", true}, {"192.0.2.1", false}, {server, true},       {server, true},
-        {server, true},      {server, false},     {"192.0.2.2", true},  {"192.0.2.3", false},
+        {"192.0.2.1", true}, {"192.0.2.1", true}, {"192.0.2.1", false}, {server, true},      {server, true},
+        {server, true},      {server, false},     {"192.0.2.2", true},  {"192.0.2.3", true},
     };
     std::vector<AdmissionQueue::Ticket> tickets;
     for (const auto& [source, let_in] : arrivals) {
@@ -32,16 +32,17 @@ TEST(AdmissionQueue, BoundsTheWaitingOverallAndPerSource) {
             queue.ready(entry->ticket);
         }
     }
+    // The last took the place of another.
     EXPECT_EQ(queue.waiting(), 6U);
 
     queue.leave(tickets[0]);
     queue.leave(tickets[0]);
     EXPECT_EQ(queue.waiting(), 5U);
-    queue.ready(queue.enter("192.0.2.1").value().ticket);
-    EXPECT_FALSE(queue.enter("192.0.2.3"));
+    EXPECT_TRUE(queue.enter("192.0.2.1"));
+    EXPECT_FALSE(queue.enter("192.0.2.1"));
     // A checked password leaves its place too.
     (void)queue.checked(tickets[1], true, START, 2s);
-    EXPECT_TRUE(queue.enter("192.0.2.3"));
+    EXPECT_EQ(queue.waiting(), 5U);
 }
 
 TEST(AdmissionQueue, WhenEveryPlaceIsTakenANewConnectionTakesThatOfASilentOne) {
@@ -63,12 +64,14 @@ TEST(AdmissionQueue, WhenEveryPlaceIsTakenANewConnectionTakesThatOfASilentOne) {
     EXPECT_TRUE(queue.holds(crowded_later));
     EXPECT_EQ(queue.waiting(), 4U);
 
-    // A password that has arrived keeps its place until it is checked.
+    // Once every password has arrived, the one that would be checked last: here that of the source just checked.
+    (void)queue.checked(waiting, false, START, 2s);
+    const auto again = password_from(queue, "192.0.2.2");
     for (const auto ticket : {crowded_later, first.ticket, second.ticket}) queue.ready(ticket);
-    EXPECT_FALSE(queue.enter("192.0.2.5"));
-    EXPECT_TRUE(queue.is_turn(waiting, START));
-    (void)queue.checked(waiting, true, START, 2s);
-    EXPECT_EQ(queue.enter("192.0.2.5")->displaced, std::nullopt);
+    const auto newcomer = queue.enter("192.0.2.5");
+    ASSERT_TRUE(newcomer);
+    EXPECT_EQ(newcomer->displaced, again);
+    EXPECT_EQ(queue.waiting(), 4U);
 }
 
 TEST(AdmissionQueue, AWrongPasswordPutsOffTheNextCheckWhoeverItIs) {

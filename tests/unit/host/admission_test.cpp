@@ -64,6 +64,25 @@ TEST(AdmissionTurn, ComesAsSoonAsTheDelayOfAWrongPasswordCheckedMeanwhileIsOver)
     EXPECT_EQ(error_text(when_its_turn_comes(admission, second, NEVER, nothing)), "a newer connection took its place");
 }
 
+TEST(AdmissionTurn, EndsWhenANewerConnectionTakesItsPlace) {
+    Watched<AdmissionQueue> admission(AdmissionQueue({.overall = 1}));
+    const auto waiting = admission.update([](AdmissionQueue& queue) {
+        const AdmissionQueue::Ticket wrong = queue.enter("192.0.2.1").value().ticket;
+        queue.ready(wrong);
+        (void)queue.checked(wrong, false, Clock::now(), PATIENCE * 10);
+        return queue.enter("192.0.2.1").value().ticket;
+    });
+    auto turn = std::async(std::launch::async, [&] {
+        return when_its_turn_comes(admission, waiting, NEVER, [](AdmissionQueue&) { ADD_FAILURE(); });
+    });
+    // Only so that the password waits for the delay when its place is taken; the outcome does not depend on it.
+    std::this_thread::sleep_for(100ms);
+    const auto newer = admission.update([](AdmissionQueue& queue) { return queue.enter("192.0.2.2"); });
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(newer->displaced, waiting);
+    EXPECT_EQ(error_text(turn.get()), "a newer connection took its place");
+}
+
 class Admission : public FreshPc {
 protected:
     /// The viewer's end of a connection, and the host's thread for it.
