@@ -69,7 +69,7 @@ TEST(AdmissionTurn, EndsWhenANewerConnectionTakesItsPlace) {
     const auto waiting = admission.update([](AdmissionQueue& queue) {
         const AdmissionQueue::Ticket wrong = queue.enter("192.0.2.1").value().ticket;
         queue.ready(wrong);
-        (void)queue.checked(wrong, false, Clock::now(), PATIENCE * 10);
+        (void)queue.checked(wrong, false, Clock::now(), PATIENCE);
         return queue.enter("192.0.2.1").value().ticket;
     });
     auto turn = std::async(std::launch::async, [&] {
