@@ -92,23 +92,21 @@ size_t AdmissionQueue::limit_of(const std::string& source) const {
 
 std::optional<AdmissionQueue::Ticket> AdmissionQueue::first_to_give_way() const {
     // Of the most crowded source, so that a crowd must come from as many addresses as there are places before it can
-    // take the place of a viewer alone at its address. Tickets grow, so of those the first found has waited longest.
-    std::optional<Ticket> chosen;
-    size_t most = 0;
-    for (const auto& [ticket, connection] : connections_) {
-        if (connection.ready_at) continue;
-        if (const size_t crowd = sources_.find(connection.source)->second.connections; crowd > most) {
-            most = crowd;
-            chosen = ticket;
-        }
-    }
-    if (chosen) return chosen;
-    // Every password has arrived, as a crowd that guesses has it: the one that would be checked last gives way, so
-    // that a newcomer, whose source may come first, is not shut out while they wait.
-    for (const auto& [ticket, connection] : connections_) {
-        if (!chosen || claim_of(connections_.at(*chosen)) < claim_of(connection)) chosen = ticket;
-    }
-    return chosen;
+    // take the place of a viewer alone at its address, be the crowd silent or guessing. Of its connections, one whose
+    // password has not arrived, since a viewer's arrives within moments, and of those the one that has waited longest
+    // (tickets grow); if all of its passwords have arrived, the one that would be checked last.
+    const auto crowd_of = [&](const Connection& connection) {
+        return sources_.find(connection.source)->second.connections;
+    };
+    const auto gives_way_before = [&](const auto& one, const auto& other) {
+        if (crowd_of(one.second) != crowd_of(other.second)) return crowd_of(one.second) > crowd_of(other.second);
+        if (one.second.ready_at.has_value() != other.second.ready_at.has_value()) return !one.second.ready_at;
+        if (!one.second.ready_at) return one.first < other.first;
+        return claim_of(other.second) < claim_of(one.second);
+    };
+    const auto chosen = std::ranges::min_element(connections_, gives_way_before);
+    if (chosen == connections_.end()) return std::nullopt;
+    return chosen->first;
 }
 
 void AdmissionQueue::forget_the_oldest() {

@@ -40,9 +40,9 @@ public:
 
     struct Entry {
         Ticket ticket;
-        /// The connection whose place it took, which is to be closed. When every place is taken, that is one whose
-        /// password has not arrived, since a viewer's arrives within moments: of the source with the most connections,
-        /// the one that has waited longest. If every password has arrived, the one that would be checked last.
+        /// The connection whose place it took, which is to be closed, when every place was taken: one of the source
+        /// with the most connections, of those the one that has waited longest without its password, or if all of
+        /// theirs have arrived, the one that would be checked last.
         std::optional<Ticket> displaced;
     };
 

@@ -45,7 +45,7 @@ TEST(AdmissionQueue, BoundsTheWaitingOverallAndPerSource) {
     EXPECT_EQ(queue.waiting(), 5U);
 }
 
-TEST(AdmissionQueue, WhenEveryPlaceIsTakenANewConnectionTakesThatOfASilentOne) {
+TEST(AdmissionQueue, WhenEveryPlaceIsTakenTheMostCrowdedSourceGivesOneUp) {
     AdmissionQueue queue({.overall = 4, .per_address = 2});
     const auto alone = queue.enter("192.0.2.1")->ticket;
     const auto waiting = password_from(queue, "192.0.2.2");
@@ -62,16 +62,21 @@ TEST(AdmissionQueue, WhenEveryPlaceIsTakenANewConnectionTakesThatOfASilentOne) {
     EXPECT_FALSE(queue.holds(alone));
     EXPECT_FALSE(queue.holds(crowded));
     EXPECT_TRUE(queue.holds(crowded_later));
+    EXPECT_TRUE(queue.holds(waiting));
     EXPECT_EQ(queue.waiting(), 4U);
 
-    // Once every password has arrived, the one that would be checked last: here that of the source just checked.
-    (void)queue.checked(waiting, false, START, 2s);
-    const auto again = password_from(queue, "192.0.2.2");
-    for (const auto ticket : {crowded_later, first.ticket, second.ticket}) queue.ready(ticket);
+    // Once every password of the most crowded source has arrived, the one that would be checked last.
+    for (const auto ticket : {crowded_later, second.ticket, first.ticket}) queue.ready(ticket);
     const auto newcomer = queue.enter("192.0.2.5");
     ASSERT_TRUE(newcomer);
-    EXPECT_EQ(newcomer->displaced, again);
+    EXPECT_EQ(newcomer->displaced, first.ticket);
     EXPECT_EQ(queue.waiting(), 4U);
+
+    // With no source more crowded than another, a silent one first, and then the password that would be checked last.
+    const auto later = queue.enter("192.0.2.6").value();
+    EXPECT_EQ(later.displaced, newcomer->ticket);
+    queue.ready(later.ticket);
+    EXPECT_EQ(queue.enter("192.0.2.7").value().displaced, later.ticket);
 }
 
 TEST(AdmissionQueue, AWrongPasswordPutsOffTheNextCheckWhoeverItIs) {
