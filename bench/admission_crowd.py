@@ -48,7 +48,7 @@ with Lab() as lab:
 
     report("admission crowd", max(seconds), "s", at_most=3,
            detail=f"{len(seconds)} viewers, {alone:.2f} s without the crowd; {opened} idle connections opened")
-    report("admission addresses", max(seconds_among_addresses), "s", at_most=3,
+    report("admission crowds", max(seconds_among_addresses), "s", at_most=3,
            detail=f"{VIEWERS} viewers; {opened_among_addresses} idle connections from {CROWD_ADDRESSES} addresses")
     report("admission threads", threads_with_crowd - threads_before, "threads", at_most=WAITING_PLACES,
            detail=f"{threads_before} before the crowd, {threads_with_crowd} with it")
