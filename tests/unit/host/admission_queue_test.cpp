@@ -79,6 +79,15 @@ TEST(AdmissionQueue, WhenEveryPlaceIsTakenTheMostCrowdedSourceGivesOneUp) {
     EXPECT_EQ(queue.enter("192.0.2.7").value().displaced, later.ticket);
 }
 
+TEST(AdmissionQueue, AViewerAloneAtItsAddressOutlastsTheGuessesOfACrowdedOne) {
+    AdmissionQueue queue({.overall = 3});
+    (void)password_from(queue, "192.0.2.1");
+    const auto later_guess = password_from(queue, "192.0.2.1");
+    const auto viewer = queue.enter("192.0.2.2")->ticket;
+    EXPECT_EQ(queue.enter("192.0.2.3").value().displaced, later_guess);
+    EXPECT_TRUE(queue.holds(viewer));
+}
+
 TEST(AdmissionQueue, AWrongPasswordPutsOffTheNextCheckWhoeverItIs) {
     AdmissionQueue queue;
     const auto first = password_from(queue, "192.0.2.1");
