@@ -1,6 +1,7 @@
 """Strangers that connect and say nothing must not keep a viewer waiting: the time from a viewer's connection to its
-first message of the session, while 500 idle connections are held open to the host and reopened as it closes them;
-and the threads that the host has for them."""
+first message of the session, while 500 idle connections from one address are held open to the host and reopened as
+it closes them, and while 8 from each of 40 addresses are, far more than the host's places; and the threads that the
+host has for the first crowd."""
 
 import sys
 import time
@@ -11,6 +12,7 @@ from lab.figures import report
 
 IDLE_CROWD = Path(__file__).parents[1] / "tests/lab/idle_crowd.py"
 STRANGERS, CROWD_SECONDS = 500, 180
+CROWD_ADDRESSES, PLACES_PER_ADDRESS = 40, 8
 VIEWERS = 5
 WAITING_PLACES = 96  # the host's bound on connections that wait for their password to be checked
 
@@ -34,7 +36,19 @@ with Lab() as lab:
     crowd.close_input()
     opened = int(crowd.wait_for_line(r"^(\d+) opened$")[1])
 
+    node = lab.node(lan=lab.lan)
+    addresses = [node.address, *(str(lab.lan.subnet[200 + number]) for number in range(CROWD_ADDRESSES - 1))]
+    node.ip(*(f"address add {address}/{lab.lan.subnet.prefixlen} dev eth0" for address in addresses[1:]))
+    count = CROWD_ADDRESSES * PLACES_PER_ADDRESS
+    crowd = node.start(sys.executable, IDLE_CROWD, pc.address, host.port, count, CROWD_SECONDS, ",".join(addresses))
+    crowd.wait_for_line(f"^{count} open$")
+    seconds_among_addresses = [admission_seconds(host) for _ in range(VIEWERS)]
+    crowd.close_input()
+    opened_among_addresses = int(crowd.wait_for_line(r"^(\d+) opened$")[1])
+
     report("admission crowd", max(seconds), "s", at_most=3,
            detail=f"{len(seconds)} viewers, {alone:.2f} s without the crowd; {opened} idle connections opened")
+    report("admission crowds", max(seconds_among_addresses), "s", at_most=3,
+           detail=f"{VIEWERS} viewers; {opened_among_addresses} idle connections from {CROWD_ADDRESSES} addresses")
     report("admission threads", threads_with_crowd - threads_before, "threads", at_most=WAITING_PLACES,
            detail=f"{threads_before} before the crowd, {threads_with_crowd} with it")

@@ -15,28 +15,48 @@ constexpr uint32_t FAILURES_PER_PASSWORD = 5;
 
 enum class Outcome { WrongPassword, Disconnected };
 
+constexpr std::string_view DISPLACED = "a newer connection took its place";
+
+/// Takes the stream of a waiting connection out of `waiting_streams`, if it is there.
+std::optional<platform::TcpStream> stream_of(HostState& host, AdmissionQueue::Ticket ticket) {
+    auto entry = host.waiting_streams.lock()->extract(ticket);
+    if (entry.empty()) return std::nullopt;
+    return std::move(entry.mapped());
+}
+
 PasswordSource passwords_of(HostState& host) {
     return [&host](PasswordKind kind) -> std::optional<std::string> {
         return kind == PasswordKind::Temporary ? host.temp_password.load() : host.permanent_password.load();
     };
 }
 
-/// Waits, holding nothing, until the ticket's password is the next to be checked, and then runs `check` on the queue
-/// without letting go of its lock in between. False if that turn has not come by `give_up`.
-bool when_its_turn_comes(Watched<AdmissionQueue>& admission, AdmissionQueue::Ticket ticket, Instant give_up,
-                         const std::function<void(AdmissionQueue&)>& check) {
+}  // namespace
+
+Result<> when_its_turn_comes(Watched<AdmissionQueue>& admission, AdmissionQueue::Ticket ticket, Instant give_up,
+                             const std::function<void(AdmissionQueue&)>& check) {
     admission.update([&](AdmissionQueue& queue) { queue.ready(ticket); });
-    Instant look_again = Clock::now();
-    const auto is_turn = [&](const AdmissionQueue& queue) {
+    bool due = false;
+    bool held = true;
+    Instant wake_at = Clock::now();
+    // A change to the queue can move the time of the next check, such as a wrong password that puts it off while
+    // this one waits for another's turn: that ends the wait, so that the next one wakes at the new time.
+    const auto due_or_moved = [&](const AdmissionQueue& queue) {
         const Instant now = Clock::now();
-        look_again = queue.look_again_at(now);
-        return queue.is_turn(ticket, now);
+        held = queue.holds(ticket);
+        due = held && queue.is_turn(ticket, now);
+        const Instant look_again = std::min(queue.look_again_at(now), give_up);
+        return due || !held || std::exchange(wake_at, look_again) != look_again;
     };
-    while (!admission.update_when(is_turn, check, std::min(look_again, give_up))) {
-        if (Clock::now() >= give_up) return false;
-    }
-    return true;
+    const auto check_if_due = [&](AdmissionQueue& queue) {
+        if (due) check(queue);
+    };
+    while (!due && held && Clock::now() < give_up) (void)admission.update_when(due_or_moved, check_if_due, wake_at);
+    if (!held) return fail(DISPLACED);
+    if (!due) return fail(ErrorKind::TimedOut, "the password's turn did not come in time");
+    return {};
 }
+
+namespace {
 
 /// Checks the password in its turn, and accounts for it: a wrong one holds up the next check, whoever's it is.
 Result<std::optional<HostHandshake>> take_turn(const WaitingPlace& place, HostOpening opening, HostState& host,
@@ -52,9 +72,7 @@ Result<std::optional<HostHandshake>> take_turn(const WaitingPlace& place, HostOp
         // Under the queue's lock, so that the next password is checked against the new one.
         if (password_changed) host.temp_password.store(new_temp_password());
     };
-    if (!when_its_turn_comes(host.admission, place.ticket(), Clock::now() + limits.turn, check)) {
-        return fail(ErrorKind::TimedOut, "the password's turn did not come in time");
-    }
+    TRY(when_its_turn_comes(host.admission, place.ticket(), Clock::now() + limits.turn, check));
 
     if (password_changed) print_line("{} wrong passwords: password changed", FAILURES_PER_PASSWORD);
     if (!handshake) refuse_viewer(stream);
@@ -64,8 +82,10 @@ Result<std::optional<HostHandshake>> take_turn(const WaitingPlace& place, HostOp
 /// None for a wrong password. The viewer's bytes are awaited under the connection's own deadline, without a lock.
 Result<std::optional<HostHandshake>> check_password(WaitingPlace place, const platform::TcpStream& stream,
                                                     HostState& host, const AdmissionLimits& limits) {
-    HostOpening opening = TRY(receive_opening(stream, passwords_of(host), Clock::now() + limits.handshake));
-    return take_turn(place, std::move(opening), host, limits);
+    auto opening = receive_opening(stream, passwords_of(host), Clock::now() + limits.handshake);
+    // Closed because a newer connection took its place, which says more than what the closed stream gave.
+    if (!opening && !place.held()) return fail(DISPLACED);
+    return take_turn(place, TRY(std::move(opening)), host, limits);
 }
 
 Result<Outcome> admit_and_serve(WaitingPlace place, const platform::TcpStream& stream, HostState& host,
@@ -90,13 +110,28 @@ Result<Outcome> admit_and_serve(WaitingPlace place, const platform::TcpStream& s
 }  // namespace
 
 std::optional<WaitingPlace> WaitingPlace::take(HostState& host, const std::string& source) {
-    const auto ticket = host.admission.update([&](AdmissionQueue& queue) { return queue.enter(source); });
-    if (!ticket) return std::nullopt;
-    return WaitingPlace(host, *ticket);
+    const auto entry = host.admission.update([&](AdmissionQueue& queue) { return queue.enter(source); });
+    if (!entry) return std::nullopt;
+    if (entry->displaced) {
+        if (const auto stream = stream_of(host, *entry->displaced)) stream->shutdown();
+    }
+    return WaitingPlace(host, entry->ticket);
 }
 
 WaitingPlace::~WaitingPlace() {
-    if (host_) host_->admission.update([this](AdmissionQueue& queue) { queue.leave(ticket_); });
+    if (!host_) return;
+    host_->admission.update([this](AdmissionQueue& queue) { queue.leave(ticket_); });
+    (void)stream_of(*host_, ticket_);
+}
+
+void WaitingPlace::close_if_displaced(const platform::TcpStream& stream) const {
+    host_->waiting_streams.lock()->insert_or_assign(ticket_, stream);
+    // Looked at only now: a newer connection that took the place before the stream was known did not close it.
+    if (!held()) stream.shutdown();
+}
+
+bool WaitingPlace::held() const {
+    return host_->admission.update([this](const AdmissionQueue& queue) { return queue.holds(ticket_); });
 }
 
 bool start_connection_thread(HostState& host, const std::string& source,
@@ -120,6 +155,7 @@ bool wait_for_approval(HostState& host, std::string viewer_name, Duration limit)
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void handle_incoming_viewer(WaitingPlace place, platform::TcpStream stream, HostState& host, std::string_view label,
                             PermissionBits perms, const AdmissionLimits& limits) {
+    place.close_if_displaced(stream);
     const Result<Outcome> outcome = admit_and_serve(std::move(place), stream, host, perms, limits);
     stream.shutdown();
     if (!outcome) {

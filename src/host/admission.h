@@ -16,8 +16,9 @@ struct AdmissionLimits {
     /// For the viewer's opening, up to its password, from the moment that the connection arrives.
     Duration handshake = 8s;
     /// For the password's turn to be checked, once it has arrived: longer than the longest delay after a wrong one, so
-    /// that a right password outwaits it.
-    Duration turn = 11min;
+    /// that a right password from a source not checked before, which is checked next once the delay is over, outwaits
+    /// it.
+    Duration turn = LONGEST_WRONG_PASSWORD_DELAY + 1min;
     /// After one wrong password.
     Duration first_delay = 2s;
     Duration approval = 60s;
@@ -34,6 +35,10 @@ public:
     ~WaitingPlace();
 
     [[nodiscard]] AdmissionQueue::Ticket ticket() const { return ticket_; }
+    /// The stream to close if a newer connection takes this place; closed at once if one already has.
+    void close_if_displaced(const platform::TcpStream& stream) const;
+    /// False once a newer connection has taken this place.
+    [[nodiscard]] bool held() const;
 
 private:
     WaitingPlace(HostState& host, AdmissionQueue::Ticket ticket) : host_(&host), ticket_(ticket) {}
@@ -50,6 +55,12 @@ using ThreadStarter = bool (*)(std::move_only_function<void()>);
 bool start_connection_thread(HostState& host, const std::string& source,
                              std::move_only_function<void(WaitingPlace)> serve,
                              ThreadStarter start_thread = try_spawn_detached);
+
+/// Waits, holding nothing, until the ticket's password is the next to be checked, and then runs `check` on the queue
+/// without letting go of its lock in between. Fails if that turn has not come by `give_up`, or if a newer connection
+/// has taken the ticket's place.
+Result<> when_its_turn_comes(Watched<AdmissionQueue>& admission, AdmissionQueue::Ticket ticket, Instant give_up,
+                             const std::function<void(AdmissionQueue&)>& check);
 
 /// Lists a request in `pending_approvals` until it is answered. True only if it was accepted in time.
 [[nodiscard]] bool wait_for_approval(HostState& host, std::string viewer_name, Duration limit);

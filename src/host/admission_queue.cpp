@@ -9,32 +9,43 @@ namespace {
 
 constexpr double DELAY_GROWTH = 1.5;
 constexpr uint32_t MAX_DELAY_STEPS = 40;
-constexpr std::chrono::duration<double> LONGEST_DELAY = 10min;
 
 }  // namespace
 
 Duration wrong_password_delay(uint32_t failures, Duration first_delay) {
     const std::chrono::duration<double> delay =
         first_delay * std::pow(DELAY_GROWTH, std::min(failures - 1, MAX_DELAY_STEPS));
-    return std::chrono::round<Duration>(std::min(delay, LONGEST_DELAY));
+    return std::chrono::round<Duration>(std::min(delay, std::chrono::duration<double>(LONGEST_WRONG_PASSWORD_DELAY)));
 }
 
-std::optional<AdmissionQueue::Ticket> AdmissionQueue::enter(const std::string& source) {
-    if (connections_.size() >= limits_.overall) return std::nullopt;
-    Source& from = sources_[source];
-    if (from.connections >= limit_of(source)) return std::nullopt;
-    ++from.connections;
+std::optional<AdmissionQueue::Entry> AdmissionQueue::enter(const std::string& source) {
+    if (const auto from = sources_.find(source);
+        from != sources_.end() && from->second.connections >= limit_of(source)) {
+        return std::nullopt;
+    }
+    std::optional<Ticket> displaced;
+    if (connections_.size() >= limits_.overall) {
+        displaced = first_to_give_way();
+        if (!displaced) return std::nullopt;
+        leave(*displaced);
+    }
+    ++sources_[source].connections;
     const Ticket ticket = next_ticket_++;
     connections_.emplace(ticket, Connection{source, std::nullopt});
-    return ticket;
+    return Entry{ticket, displaced};
 }
 
 void AdmissionQueue::leave(Ticket ticket) {
     const auto connection = connections_.find(ticket);
     if (connection == connections_.end()) return;
     const auto source = sources_.find(connection->second.source);
-    if (--source->second.connections == 0) sources_.erase(source);
     connections_.erase(connection);
+    if (--source->second.connections > 0) return;
+    if (source->second.checked_at == 0) {
+        sources_.erase(source);
+    } else {
+        forget_the_oldest();
+    }
 }
 
 void AdmissionQueue::ready(Ticket ticket) {
@@ -45,15 +56,16 @@ void AdmissionQueue::ready(Ticket ticket) {
 
 bool AdmissionQueue::is_turn(Ticket ticket, Instant now) const {
     if (now < next_check_) return false;
-    const auto claim = [&](const Connection& connection) {
-        return std::tuple(sources_.find(connection.source)->second.checked_at, *connection.ready_at);
-    };
     const auto mine = connections_.find(ticket);
     if (mine == connections_.end() || !mine->second.ready_at) return false;
     for (const auto& [other, connection] : connections_) {
-        if (other != ticket && connection.ready_at && claim(connection) < claim(mine->second)) return false;
+        if (other != ticket && connection.ready_at && claim_of(connection) < claim_of(mine->second)) return false;
     }
     return true;
+}
+
+std::tuple<uint64_t, uint64_t> AdmissionQueue::claim_of(const Connection& connection) const {
+    return {sources_.find(connection.source)->second.checked_at, *connection.ready_at};
 }
 
 Instant AdmissionQueue::look_again_at(Instant now) const {
@@ -76,6 +88,41 @@ uint32_t AdmissionQueue::checked(Ticket ticket, bool right, Instant now, Duratio
 
 size_t AdmissionQueue::limit_of(const std::string& source) const {
     return source == THROUGH_SERVER ? limits_.through_server : limits_.per_address;
+}
+
+std::optional<AdmissionQueue::Ticket> AdmissionQueue::first_to_give_way() const {
+    // Of the most crowded source, so that a crowd must come from as many addresses as there are places before it can
+    // take the place of a viewer alone at its address, be the crowd silent or guessing. Of its connections, one whose
+    // password has not arrived, since a viewer's arrives within moments, and of those the one that has waited longest
+    // (tickets grow); if all of its passwords have arrived, the one that would be checked last.
+    const auto crowd_of = [&](const Connection& connection) {
+        return sources_.find(connection.source)->second.connections;
+    };
+    const auto gives_way_before = [&](const auto& one, const auto& other) {
+        if (crowd_of(one.second) != crowd_of(other.second)) return crowd_of(one.second) > crowd_of(other.second);
+        if (one.second.ready_at.has_value() != other.second.ready_at.has_value()) return !one.second.ready_at;
+        if (!one.second.ready_at) return one.first < other.first;
+        return claim_of(other.second) < claim_of(one.second);
+    };
+    const auto chosen = std::ranges::min_element(connections_, gives_way_before);
+    if (chosen == connections_.end()) return std::nullopt;
+    return chosen->first;
+}
+
+void AdmissionQueue::forget_the_oldest() {
+    // Forgotten, a source counts as never checked again. The one checked longest ago would come first among the
+    // remembered anyway.
+    const auto without_connections = [](const auto& source) { return source.second.connections == 0; };
+    while (static_cast<size_t>(std::ranges::count_if(sources_, without_connections)) > limits_.remembered) {
+        auto oldest = sources_.end();
+        for (auto source = sources_.begin(); source != sources_.end(); ++source) {
+            if (without_connections(*source) &&
+                (oldest == sources_.end() || source->second.checked_at < oldest->second.checked_at)) {
+                oldest = source;
+            }
+        }
+        sources_.erase(oldest);
+    }
 }
 
 }  // namespace tulm

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "base/time.h"
 
@@ -22,27 +23,44 @@ struct WaitingLimits {
     /// More than strangers can hold through the server within one opening's 8 s, since it lets a PC be asked for 30
     /// connections at once and then for one a second.
     size_t through_server = 40;
+    /// Sources whose last check is remembered once their connections have gone: more than can be checked in days,
+    /// since every wrong password puts off the next check, and each takes a few dozen bytes.
+    size_t remembered = 1024;
 };
 
-/// Half as long again with every wrong password in a row, up to ten minutes.
+/// The longest that one wrong password puts off the next check.
+inline constexpr Duration LONGEST_WRONG_PASSWORD_DELAY = 10min;
+
+/// Half as long again with every wrong password in a row, up to `LONGEST_WRONG_PASSWORD_DELAY`.
 [[nodiscard]] Duration wrong_password_delay(uint32_t failures, Duration first_delay);
 
 class AdmissionQueue {
 public:
     using Ticket = uint64_t;
 
+    struct Entry {
+        Ticket ticket;
+        /// The connection whose place it took, which is to be closed, when every place was taken: one of the source
+        /// with the most connections, of those the one that has waited longest without its password, or if all of
+        /// theirs have arrived, the one that would be checked last.
+        std::optional<Ticket> displaced;
+    };
+
     explicit AdmissionQueue(WaitingLimits limits = {}) : limits_(limits) {}
 
-    /// A new connection from `source`, an address or `THROUGH_SERVER`. None if it is one too many, overall or from its
-    /// source; it is then to be closed at once.
-    [[nodiscard]] std::optional<Ticket> enter(const std::string& source);
-    /// The connection has gone, or its password has been checked.
+    /// A new connection from `source`, an address or `THROUGH_SERVER`. None if it is one too many from its source; it
+    /// is then to be closed at once.
+    [[nodiscard]] std::optional<Entry> enter(const std::string& source);
+    /// The connection has gone, or its password has been checked. Its source's last check is remembered.
     void leave(Ticket ticket);
+    /// False once the connection has left, or another has taken its place.
+    [[nodiscard]] bool holds(Ticket ticket) const { return connections_.contains(ticket); }
 
     /// Its password has arrived, and now waits for its turn.
     void ready(Ticket ticket);
     /// True if the delay after the last wrong password is over and, of the passwords that wait, this one is next: the
-    /// one whose source was checked longest ago, or never, and of those the first to arrive.
+    /// one whose source was checked longest ago, or never, and of those the first to arrive. A source is known by its
+    /// last check also after its connections have gone, so that one who reconnects does not pass for a newcomer.
     [[nodiscard]] bool is_turn(Ticket ticket, Instant now) const;
     /// When `is_turn` may next become true without a change to the queue. Never if it is waiting for a change.
     [[nodiscard]] Instant look_again_at(Instant now) const;
@@ -53,6 +71,8 @@ public:
 
     [[nodiscard]] uint32_t failures() const { return failures_; }
     [[nodiscard]] size_t waiting() const { return connections_.size(); }
+    /// The sources that are known: those with connections and those remembered.
+    [[nodiscard]] size_t sources() const { return sources_.size(); }
 
 private:
     struct Connection {
@@ -67,6 +87,11 @@ private:
     };
 
     [[nodiscard]] size_t limit_of(const std::string& source) const;
+    [[nodiscard]] std::optional<Ticket> first_to_give_way() const;
+    /// The order of checks, lowest first, of a connection whose password has arrived.
+    [[nodiscard]] std::tuple<uint64_t, uint64_t> claim_of(const Connection& connection) const;
+    /// Forgets the sources without connections that were checked longest ago, beyond `WaitingLimits::remembered`.
+    void forget_the_oldest();
 
     WaitingLimits limits_;
     std::map<Ticket, Connection> connections_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -15,6 +16,7 @@
 #include "core/permissions.h"
 #include "core/secure.h"
 #include "host/admission_queue.h"
+#include "platform/socket.h"
 
 namespace tulm {
 
@@ -43,6 +45,9 @@ struct HostState {
     /// held only to check one password and account for it, so that guesses on many connections are checked one at a
     /// time, each after the delay that the one before it earned; nobody holds it while waiting.
     Watched<AdmissionQueue> admission;
+    /// The streams of the connections in `admission`, so that one whose place a newer connection takes can be closed.
+    /// Taken only once `admission`'s lock has been let go.
+    Guarded<std::map<AdmissionQueue::Ticket, platform::TcpStream>> waiting_streams;
 
     /// Registered with the server.
     std::atomic<bool> online = false;

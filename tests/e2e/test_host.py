@@ -1,15 +1,19 @@
 """`OSKATULM.exe host`: who gets in, and what a viewer's input does."""
 
+import concurrent.futures
 import sys
 import time
 from pathlib import Path
 
 import pytest
-from lab import ConsoleHost, is_near, sample_window, wait_until, wire
+from lab import ConsoleHost, ScriptedViewer, is_near, sample_window, wait_until, wire
 
 SHIFT, RIGHT_CONTROL, CONTROL = 0x10, 0xA3, 0x11
 IDLE_CROWD = Path(__file__).parents[1] / "lab/idle_crowd.py"
 STRANGERS, CROWD_SECONDS = 500, 120
+# Each as many connections as the host lets one address hold while they wait, which is 8: together far more than its
+# 96 places.
+CROWD_ADDRESSES, PLACES_PER_ADDRESS = 40, 8
 
 
 def test_a_viewer_controls_the_pc_and_leaves_nothing_held(pc):
@@ -74,6 +78,46 @@ def test_idle_strangers_keep_no_viewer_out(lab):
     assert int(crowd.wait_for_line(r"^(\d+) opened$")[1]) > STRANGERS
     with host.viewer() as viewer:
         viewer.wait_for(wire.Monitors)
+
+
+def test_idle_strangers_from_many_addresses_keep_no_viewer_out(lab):
+    pc = lab.pc()
+    host = ConsoleHost(pc)
+    node = lab.node(lan=lab.lan)
+    addresses = [node.address, *(str(lab.lan.subnet[200 + number]) for number in range(CROWD_ADDRESSES - 1))]
+    node.ip(*(f"address add {address}/{lab.lan.subnet.prefixlen} dev eth0" for address in addresses[1:]))
+    count = CROWD_ADDRESSES * PLACES_PER_ADDRESS
+    crowd = node.start(sys.executable, IDLE_CROWD, pc.address, host.port, count, CROWD_SECONDS, ",".join(addresses))
+    crowd.wait_for_line(f"^{count} open$")
+    for _ in range(3):
+        with host.viewer() as viewer:
+            assert viewer.wait_for(wire.Monitors) == wire.Monitors(1, 0)
+    assert crowd.running and host.process.running
+    crowd.close_input()
+    assert int(crowd.wait_for_line(r"^(\d+) opened$")[1]) > count
+    host.process.wait_for_line(r"\] session ended: a newer connection took its place$")
+
+
+def test_a_stranger_who_reconnects_to_guess_stays_behind_a_viewer_from_elsewhere(lab):
+    pc = lab.pc()
+    host = ConsoleHost(pc)
+    stranger = lab.node(lan=lab.lan)
+
+    def guess():
+        with pytest.raises(wire.Refused, match="wrong code"):
+            ScriptedViewer(stranger.connect(pc.address, host.port), f"{(int(host.password) + 1) % 10**6:06}")
+
+    for _ in range(4):
+        guess()
+    # The fourth delay, 6.75 s, has begun. The stranger's fifth guess waits for its end; a viewer arrives after it.
+    with concurrent.futures.ThreadPoolExecutor() as threads:
+        fifth_guess = threads.submit(guess)
+        time.sleep(1)
+        with host.viewer() as viewer:
+            assert viewer.wait_for(wire.Monitors) == wire.Monitors(1, 0)
+        fifth_guess.result()
+    host.process.wait_for_line(r"\] rejected: wrong code$", count=5)
+    assert b"password changed" not in host.process.stdout
 
 
 def test_a_call_opens_the_microphone_only_after_a_yes(lab):

@@ -1,8 +1,9 @@
 """Run on a node: keeps `count` connections to an address open that send nothing, and opens a new one for each that
-the other side closes, for at most `seconds` or until its standard input ends. Prints "{count} open" once they all
-are, then, as it ends, how many it opened in all.
+the other side closes, from the same address of the node, for at most `seconds` or until its standard input ends.
+Prints "{count} open" once they all are, then, as it ends, how many it opened in all. The connections are spread over
+the node's addresses that are given, one after the other; without any, they come from where the system chooses.
 
-    python3 idle_crowd.py ADDRESS PORT COUNT SECONDS"""
+    python3 idle_crowd.py ADDRESS PORT COUNT SECONDS [FROM,FROM...]"""
 
 import os
 import selectors
@@ -15,21 +16,21 @@ CONNECT_SECONDS = 5
 REOPENINGS_PER_SECOND = 200
 
 
-def main(address, port, count, seconds):
+def main(address, port, count, seconds, sources):
     ends = time.monotonic() + seconds
     watched = selectors.DefaultSelector()
     watched.register(sys.stdin, selectors.EVENT_READ)
     opened = 0
 
-    def open_one():
+    def open_one(source):
         nonlocal opened
-        connection = socket.create_connection((address, port), timeout=CONNECT_SECONDS)
+        connection = socket.create_connection((address, port), timeout=CONNECT_SECONDS, source_address=(source, 0))
         connection.setblocking(False)
-        watched.register(connection, selectors.EVENT_READ)
+        watched.register(connection, selectors.EVENT_READ, source)
         opened += 1
 
-    for _ in range(count):
-        open_one()
+    for number in range(count):
+        open_one(sources[number % len(sources)])
     print(f"{count} open", flush=True)
 
     while time.monotonic() < ends:
@@ -44,13 +45,13 @@ def main(address, port, count, seconds):
                     continue
             except OSError:
                 pass
-            closed.append(key.fileobj)
-        for connection in closed:
-            watched.unregister(connection)
-            connection.close()
-        for _ in closed:
+            closed.append(key)
+        for key in closed:
+            watched.unregister(key.fileobj)
+            key.fileobj.close()
+        for key in closed:
             try:
-                open_one()
+                open_one(key.data)
             except OSError:
                 pass  # the crowd is one smaller
         time.sleep(len(closed) / REOPENINGS_PER_SECOND)
@@ -58,4 +59,5 @@ def main(address, port, count, seconds):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))
+    main(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]),
+         sys.argv[5].split(",") if len(sys.argv) > 5 else [""])

@@ -9,36 +9,83 @@ constexpr Instant START{};
 
 /// A connection from `source` whose password has arrived and waits for its turn.
 AdmissionQueue::Ticket password_from(AdmissionQueue& queue, const std::string& source) {
-    const auto ticket = queue.enter(source);
-    EXPECT_TRUE(ticket) << source;
-    queue.ready(ticket.value_or(0));
-    return ticket.value_or(0);
+    const auto entry = queue.enter(source);
+    EXPECT_TRUE(entry) << source;
+    const AdmissionQueue::Ticket ticket = entry ? entry->ticket : 0;
+    queue.ready(ticket);
+    return ticket;
 }
 
 TEST(AdmissionQueue, BoundsTheWaitingOverallAndPerSource) {
     AdmissionQueue queue({.overall = 6, .per_address = 2, .through_server = 3});
     const std::string server(THROUGH_SERVER);
     const std::pair<std::string, bool> arrivals[] = {
-        {"192.0.2.1", true}, {"192.0.2.1", true}, {"192.0.2.1", false}, {server, true},       {server, true},
-        {server, true},      {server, false},     {"192.0.2.2", true},  {"192.0.2.3", false},
+        {"192.0.2.1", true}, {"192.0.2.1", true}, {"192.0.2.1", false}, {server, true},      {server, true},
+        {server, true},      {server, false},     {"192.0.2.2", true},  {"192.0.2.3", true},
     };
     std::vector<AdmissionQueue::Ticket> tickets;
     for (const auto& [source, let_in] : arrivals) {
-        const auto ticket = queue.enter(source);
-        EXPECT_EQ(ticket.has_value(), let_in) << source << " after " << tickets.size();
-        if (ticket) tickets.push_back(*ticket);
+        const auto entry = queue.enter(source);
+        EXPECT_EQ(entry.has_value(), let_in) << source << " after " << tickets.size();
+        if (entry) {
+            tickets.push_back(entry->ticket);
+            queue.ready(entry->ticket);
+        }
     }
+    // The last took the place of another.
     EXPECT_EQ(queue.waiting(), 6U);
 
     queue.leave(tickets[0]);
     queue.leave(tickets[0]);
     EXPECT_EQ(queue.waiting(), 5U);
     EXPECT_TRUE(queue.enter("192.0.2.1"));
-    EXPECT_FALSE(queue.enter("192.0.2.3"));
+    EXPECT_FALSE(queue.enter("192.0.2.1"));
     // A checked password leaves its place too.
-    queue.ready(tickets[1]);
     (void)queue.checked(tickets[1], true, START, 2s);
-    EXPECT_TRUE(queue.enter("192.0.2.3"));
+    EXPECT_EQ(queue.waiting(), 5U);
+}
+
+TEST(AdmissionQueue, WhenEveryPlaceIsTakenTheMostCrowdedSourceGivesOneUp) {
+    AdmissionQueue queue({.overall = 4, .per_address = 2});
+    const auto alone = queue.enter("192.0.2.1")->ticket;
+    const auto waiting = password_from(queue, "192.0.2.2");
+    const auto crowded = queue.enter("192.0.2.3")->ticket;
+    const auto crowded_later = queue.enter("192.0.2.3")->ticket;
+
+    // Of the most crowded source first, and of those alike the one that has waited longest.
+    const auto first = queue.enter("192.0.2.4").value();
+    EXPECT_EQ(first.displaced, crowded);
+    const auto second = queue.enter("192.0.2.4").value();
+    EXPECT_EQ(second.displaced, alone);
+    // Silent or not, a source's own limit stands: a connection beyond it takes no other's place.
+    EXPECT_FALSE(queue.enter("192.0.2.4"));
+    EXPECT_FALSE(queue.holds(alone));
+    EXPECT_FALSE(queue.holds(crowded));
+    EXPECT_TRUE(queue.holds(crowded_later));
+    EXPECT_TRUE(queue.holds(waiting));
+    EXPECT_EQ(queue.waiting(), 4U);
+
+    // Once every password of the most crowded source has arrived, the one that would be checked last.
+    for (const auto ticket : {crowded_later, second.ticket, first.ticket}) queue.ready(ticket);
+    const auto newcomer = queue.enter("192.0.2.5");
+    ASSERT_TRUE(newcomer);
+    EXPECT_EQ(newcomer->displaced, first.ticket);
+    EXPECT_EQ(queue.waiting(), 4U);
+
+    // With no source more crowded than another, a silent one first, and then the password that would be checked last.
+    const auto later = queue.enter("192.0.2.6").value();
+    EXPECT_EQ(later.displaced, newcomer->ticket);
+    queue.ready(later.ticket);
+    EXPECT_EQ(queue.enter("192.0.2.7").value().displaced, later.ticket);
+}
+
+TEST(AdmissionQueue, AViewerAloneAtItsAddressOutlastsTheGuessesOfACrowdedOne) {
+    AdmissionQueue queue({.overall = 3});
+    (void)password_from(queue, "192.0.2.1");
+    const auto later_guess = password_from(queue, "192.0.2.1");
+    const auto viewer = queue.enter("192.0.2.2")->ticket;
+    EXPECT_EQ(queue.enter("192.0.2.3").value().displaced, later_guess);
+    EXPECT_TRUE(queue.holds(viewer));
 }
 
 TEST(AdmissionQueue, AWrongPasswordPutsOffTheNextCheckWhoeverItIs) {
@@ -65,14 +112,16 @@ TEST(AdmissionQueue, AWrongPasswordPutsOffTheNextCheckWhoeverItIs) {
 
 TEST(AdmissionQueue, OnlyPasswordsThatHaveArrivedTakeTurns) {
     AdmissionQueue queue;
-    const auto idle = *queue.enter("192.0.2.1");
-    const auto sent = *queue.enter("192.0.2.2");
+    const auto idle = queue.enter("192.0.2.1")->ticket;
+    const auto sent = queue.enter("192.0.2.2")->ticket;
     EXPECT_FALSE(queue.is_turn(idle, START));
     EXPECT_FALSE(queue.is_turn(sent, START));
     queue.ready(sent);
     EXPECT_TRUE(queue.is_turn(sent, START));
     EXPECT_FALSE(queue.is_turn(idle, START));
     EXPECT_FALSE(queue.is_turn(idle + 100, START));
+    queue.ready(idle + 100);
+    EXPECT_FALSE(queue.holds(idle + 100));
 }
 
 TEST(AdmissionQueue, ASourceJustCheckedWaitsBehindTheOthers) {
@@ -86,6 +135,46 @@ TEST(AdmissionQueue, ASourceJustCheckedWaitsBehindTheOthers) {
     EXPECT_FALSE(queue.is_turn(next_guess, START + 2s));
     (void)queue.checked(viewer, true, START + 2s, 2s);
     EXPECT_TRUE(queue.is_turn(next_guess, START + 2s));
+}
+
+TEST(AdmissionQueue, AStrangerWhoReconnectsStaysBehindANewcomer) {
+    AdmissionQueue queue;
+    Instant now = START;
+    for (uint32_t guess = 1; guess <= 4; ++guess) {
+        const auto stranger = password_from(queue, "192.0.2.1");
+        ASSERT_TRUE(queue.is_turn(stranger, now)) << guess;
+        EXPECT_EQ(queue.checked(stranger, false, now, 2s), guess);
+        if (guess < 4) now += wrong_password_delay(guess, 2s);
+    }
+    // Its only connection has gone; its next guess arrives during the delay, before the viewer's password.
+    EXPECT_EQ(queue.waiting(), 0U);
+    const auto fifth_guess = password_from(queue, "192.0.2.1");
+    const auto viewer = password_from(queue, "192.0.2.2");
+    const Instant delay_over = queue.look_again_at(now);
+    EXPECT_EQ(delay_over, now + wrong_password_delay(4, 2s));
+    EXPECT_FALSE(queue.is_turn(viewer, delay_over - 1ms));
+    EXPECT_TRUE(queue.is_turn(viewer, delay_over));
+    EXPECT_FALSE(queue.is_turn(fifth_guess, delay_over));
+}
+
+TEST(AdmissionQueue, RemembersTheSourcesCheckedLastAndNoMore) {
+    AdmissionQueue queue({.remembered = 2});
+    for (const char* source : {"192.0.2.1", "192.0.2.2", "192.0.2.3"}) {
+        (void)queue.checked(password_from(queue, source), true, START, 2s);
+    }
+    EXPECT_EQ(queue.sources(), 2U);
+    // Sources never checked are not remembered at all.
+    queue.leave(queue.enter("192.0.2.4")->ticket);
+    EXPECT_EQ(queue.sources(), 2U);
+
+    // The one checked longest ago is forgotten, and counts as never checked; the others keep their order.
+    const auto second = password_from(queue, "192.0.2.2");
+    const auto third = password_from(queue, "192.0.2.3");
+    const auto first = password_from(queue, "192.0.2.1");
+    EXPECT_TRUE(queue.is_turn(first, START));
+    (void)queue.checked(first, true, START, 2s);
+    EXPECT_TRUE(queue.is_turn(second, START));
+    EXPECT_FALSE(queue.is_turn(third, START));
 }
 
 }  // namespace

@@ -33,6 +33,56 @@ TEST(WrongPasswordDelay, GrowsByHalfUpToTenMinutes) {
     EXPECT_LT(wrong_password_delay(15, 2s), 10min);
 }
 
+TEST(AdmissionTurn, ComesAsSoonAsTheDelayOfAWrongPasswordCheckedMeanwhileIsOver) {
+    constexpr Duration delay = 50ms;
+    Watched<AdmissionQueue> admission;
+    const auto [first, second] = admission.update([](AdmissionQueue& queue) {
+        const AdmissionQueue::Ticket ahead = queue.enter("192.0.2.1").value().ticket;
+        queue.ready(ahead);
+        return std::pair(ahead, queue.enter("192.0.2.2").value().ticket);
+    });
+    std::optional<uint32_t> failures_seen;
+    auto turn = std::async(std::launch::async, [&] {
+        return when_its_turn_comes(admission, second, NEVER, [&](AdmissionQueue& queue) {
+            failures_seen = queue.failures();
+            (void)queue.checked(second, true, Clock::now(), delay);
+        });
+    });
+    // Only so that the second waits behind the first when the first turns out wrong, rather than in the delay; the
+    // outcome does not depend on it.
+    std::this_thread::sleep_for(100ms);
+    admission.update([&](AdmissionQueue& queue) { (void)queue.checked(first, false, Clock::now(), delay); });
+
+    // Nothing changes in the queue when the delay is over: the wait must know when that is.
+    EXPECT_TRUE(admission.wait([](const AdmissionQueue& queue) { return queue.waiting() == 0; }, patiently()));
+    admission.update([](AdmissionQueue&) {});  // Wakes a wait that did not, so that the test ends.
+    EXPECT_EQ(error_text(turn.get()), "no error");
+    EXPECT_EQ(failures_seen, 1U);
+
+    // A connection whose place a newer one has taken has no turn to wait for.
+    const auto nothing = [](AdmissionQueue&) { ADD_FAILURE(); };
+    EXPECT_EQ(error_text(when_its_turn_comes(admission, second, NEVER, nothing)), "a newer connection took its place");
+}
+
+TEST(AdmissionTurn, EndsWhenANewerConnectionTakesItsPlace) {
+    Watched<AdmissionQueue> admission(AdmissionQueue({.overall = 1}));
+    const auto waiting = admission.update([](AdmissionQueue& queue) {
+        const AdmissionQueue::Ticket wrong = queue.enter("192.0.2.1").value().ticket;
+        queue.ready(wrong);
+        (void)queue.checked(wrong, false, Clock::now(), PATIENCE);
+        return queue.enter("192.0.2.1").value().ticket;
+    });
+    auto turn = std::async(std::launch::async, [&] {
+        return when_its_turn_comes(admission, waiting, NEVER, [](AdmissionQueue&) { ADD_FAILURE(); });
+    });
+    // Only so that the password waits for the delay when its place is taken; the outcome does not depend on it.
+    std::this_thread::sleep_for(100ms);
+    const auto newer = admission.update([](AdmissionQueue& queue) { return queue.enter("192.0.2.2"); });
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(newer->displaced, waiting);
+    EXPECT_EQ(error_text(turn.get()), "a newer connection took its place");
+}
+
 class Admission : public FreshPc {
 protected:
     /// The viewer's end of a connection, and the host's thread for it.
@@ -130,6 +180,23 @@ TEST_F(Admission, ConnectionsThatSayNothingHoldUpNoOne) {
     EXPECT_EQ(try_password(TEMPORARY), "no error");
     EXPECT_EQ(silent.served.wait_for(0s), std::future_status::timeout);
     EXPECT_EQ(silent_after_keys.served.wait_for(0s), std::future_status::timeout);
+}
+
+TEST_F(Admission, WhenEveryPlaceIsTakenANewConnectionTakesThatOfTheLongestSilent) {
+    host.admission.store(AdmissionQueue({.overall = 2}));
+    const Connection silent = connect();
+    const Connection silent_after_keys = connect();
+    exchange_keys(silent_after_keys, TEMPORARY);
+    EXPECT_EQ(try_password(TEMPORARY), "no error");
+    EXPECT_TRUE(silent.ends());
+    const Connection newer_silent = connect();
+    EXPECT_EQ(try_password(TEMPORARY), "no error");
+    EXPECT_TRUE(silent_after_keys.ends());
+    EXPECT_EQ(newer_silent.served.wait_for(0s), std::future_status::timeout);
+
+    const std::string displaced_line = "[peer] session ended: a newer connection took its place\n";
+    const std::string output = console_output();
+    EXPECT_NE(output.find(displaced_line), output.rfind(displaced_line)) << output;
 }
 
 TEST_F(Admission, APeerThatDripsBytesOrFallsSilentGuessesNothing) {
