@@ -3,22 +3,24 @@
 // behalf, asks for, and have it run inside the program. Three pieces:
 //
 // - The exe imports only KnownDLLs, which the loader maps from the system's own copies, imports included, without
-//   searching for them. Every other system DLL is delay-loaded (cmake/delay_load.cmake): the runtime's helper loads it
-//   with `LoadLibrary` when one of its functions is first called, so from the default directories below.
+//   searching for them, and ntdll, which is in every process before the exe. Every other system DLL is delay-loaded
+//   (cmake/delay_load.cmake): the runtime's helper loads it with `LoadLibrary` when one of its functions is first
+//   called, and so from the default directories below.
 // - A TLS callback sets the default directories to System32 alone, before the runtime's start-up and the
 //   constructors run, and so before any delay-loaded call. Every DLL loaded by name from then on comes from System32:
-//   the delay-loaded ones, those that the program's libraries load themselves (GLFW's dwmapi, OpenGL's drivers), those
-//   that system DLLs load on its behalf, and the imports of each.
+//   the delay-loaded ones, those that the program's libraries load themselves (GLFW's dwmapi and XInput), those that
+//   system DLLs load on its behalf, and the imports of each.
 // - The load configuration's DependentLoadFlags, by which the loader resolves the exe's own imports, and only those:
-//   not the imports of an imported DLL, which load before any code of the process runs. With only KnownDLLs imported
-//   it matters only for an import that is not one.
+//   not the imports of the DLLs that it imports, which also load before any code of the process runs. With only
+//   KnownDLLs imported, it matters only if an import that is none slips in.
 //
 // What remains: what the KnownDLLs load by name as they start, before the TLS callback; what a DLL loads by a full
 // path or with search flags of its own (COM servers, which the registry names by path); and what other programs put
 // into every process, such as hooks and input methods.
 //
-// Nothing here is called by the program: the loader reads the first two pieces on its own, and the delay-load stubs
-// call the third. The executable's link asks for `_load_config_used`, which brings this file in.
+// Nothing here is called by the program: the loader runs the TLS callback and reads the load configuration on its
+// own, and the delay-load stubs call the wrapper of their helper at the end. The executable's link asks for
+// `_load_config_used`, which brings this file in.
 
 #include "platform/windows/win32.h"
 
