@@ -22,7 +22,7 @@ BY_ORDINAL = 1 << 63
 DEPENDENT_LOAD_FLAGS = 0x4E  # where the 64-bit load configuration keeps them
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
 # Wine loads its own copy of most system DLLs whatever lies in the exe's folder, but takes these from the folder when
-# they are asked for by a name alone: MFPlat, which Media Foundation's users load, propsys, which MFPlat and
+# they are asked for by a name alone: MFPlat, which the program needs for video, propsys, which MFPlat and
 # WindowsCodecs import, and dwmapi, which GLFW loads as a window opens. So does Wine for SHCORE, which Windows maps as
 # a KnownDLL, and which is therefore not planted here.
 PLANTED_DLLS = ("MFPlat.DLL", "propsys.dll", "dwmapi.dll")
