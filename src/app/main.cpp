@@ -4,5 +4,6 @@
 int main() {
     using namespace tulm;
     platform::become_dpi_aware();
+    platform::load_direct3d();
     platform::exit_process(main_dispatch(platform::arguments()));
 }

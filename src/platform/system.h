@@ -13,6 +13,8 @@ namespace tulm::platform {
 
 /// Makes the process aware of each monitor's own scale. It must have no window yet.
 void become_dpi_aware();
+/// Loads the DLLs of Direct3D, which screen capture uses later, while the process has only its first thread.
+void load_direct3d();
 /// Ends the process at once, without running destructors under threads that are still at work.
 [[noreturn]] void exit_process(int code);
 

@@ -3,9 +3,10 @@
 import re
 import subprocess
 
-from lab import is_near, sample_window, video, wait_until, wire
+from lab import is_near, prefix, sample_window, video, wait_until, wire
 from lab.pictures import difference
 from lab.scripted_viewer import ConsoleHost
+from lab.viewer_window import REMOTE_SIZE, ViewerWindow
 from PIL import Image
 
 # What lossy coding may cost. A click changes less than this, so the tests look at the marker's colour too.
@@ -14,6 +15,8 @@ MIDDLE = (640, 360)
 PICTURES_PER_CHANGE = 12
 # Choosing a screen makes the host send a whole picture, also when its first one went out before it heard of video.
 AS_VIDEO = {"OSKATULM_PROBE_VIDEO": "1", "OSKATULM_PROBE_SCREEN": "1"}
+# As on the N editions of Windows until their media pack is installed.
+WITHOUT_MEDIA_FOUNDATION = {"WINEDLLOVERRIDES": prefix.ENVIRONMENT["WINEDLLOVERRIDES"] + ";mfplat=d"}
 
 
 def assert_shows(picture, screen):
@@ -91,3 +94,34 @@ def test_video_is_shown_by_three_decoders_and_stops_on_a_still_screen(lab, tmp_p
     assert len(pictures) >= 2 * PICTURES_PER_CHANGE
     assert_shows(pictures[0], screen)
     assert_shows(pictures[-1], clicked)
+
+
+def test_without_media_foundation_a_pc_shares_and_views_in_tiles(lab):
+    plain = lab.pc("plain", env=WITHOUT_MEDIA_FOUNDATION)
+    sharing = lab.pc("host")
+    video.install_encoder(plain)  # what each would use if it could
+    video.install_decoder(plain)
+    video.install_encoder(sharing)
+    own_screen, screen = still_screen(plain), still_screen(sharing)
+    assert plain.run("--version").stdout == b"0.11.4\n"
+
+    with ConsoleHost(plain).viewer() as viewer:
+        viewer.wait_for(wire.Tiles)
+        viewer.control(wire.Cmd.VIDEO_ON)
+        viewer.send(wire.SelectMonitor(1))
+        viewer.wait_for(wire.Tiles, 2)
+        viewer.sync()
+        assert viewer.received(wire.Video) == []
+        assert_shows(viewer.picture(), own_screen)
+
+    host = ConsoleHost(sharing)
+    output = Probe(plain, host, "hopeful.png", AS_VIDEO).assert_saw(screen)
+    assert re.search(r"^\d+ updates in .* [1-9]\d* tiles", output, re.MULTILINE)
+    assert "H.264" not in output and "decoding took" not in output, "it says that it cannot decode video"
+
+    window = ViewerWindow(plain, sharing.address, host.password)
+    on_host = window.remote_points()
+    for block, colour in enumerate(sample_window.BLOCKS):
+        x = round((block + 0.5) * REMOTE_SIZE[0] / 4)
+        wait_until(lambda: is_near(window.window.pixel(*on_host(x, 100)), colour), f"block {block} in the viewer")
+    window.close()

@@ -1,25 +1,31 @@
 """OSKATULM.exe as a file, and as a command."""
 
-import re
+import itertools
 import shutil
 import struct
 import subprocess
 
 from dev.paths import EXE
-from lab import build_variant
+from lab import ConsoleHost, build_variant, video, wire
 from lab.home_window import HomeWindow
 
-# All of these come with every edition of Windows 10.
-WINDOWS_DLLS = set("""advapi32 bcrypt comctl32 comdlg32 crypt32 d3d11 dwmapi dxgi gdi32 gdiplus imm32 iphlpapi kernel32
-    mfplat msimg32 msvcrt mswsock netapi32 ntdll ole32 oleaut32 opengl32 propsys secur32 shcore shell32 shlwapi user32
-    userenv version windowscodecs winmm ws2_32 wtsapi32""".split())
+# The values under HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs of Windows 10 and 11, less those
+# for 32-bit programs (wow64*, _wow64cpu, _wowarmhw, _xtajit). The loader maps these, and their imports, from the
+# system's own copies, and never searches a folder for them. Not listed there is ntdll, which the system maps into
+# every process before anything else.
+KNOWN_DLLS = set("""advapi32 clbcatq combase comdlg32 coml2 difxapi gdi32 gdiplus imagehlp imm32 kernel32 msctf msvcrt
+    normaliz nsi ole32 oleaut32 psapi rpcrt4 sechost setupapi shcore shell32 shlwapi user32 wldap32 ws2_32""".split())
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
-LOAD_CONFIG_DIRECTORY = 10
+IMPORT_DIRECTORY, LOAD_CONFIG_DIRECTORY = 1, 10
+IMPORT_DESCRIPTOR_SIZE = 20
+BY_ORDINAL = 1 << 63
 DEPENDENT_LOAD_FLAGS = 0x4E  # where the 64-bit load configuration keeps them
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
-# One that the exe imports, and two that its windows load by name as they open. Wine takes its own WINMM.dll even from
-# an exe without the load flags, so only Windows tells about that one.
-PLANTED_DLLS = ("WINMM.dll", "dinput8.dll", "dwmapi.dll")
+# Wine loads its own copy of most system DLLs whatever lies in the exe's folder, but takes these from the folder when
+# they are asked for by a name alone: MFPlat, which the program needs for video, propsys, which MFPlat and
+# WindowsCodecs import, and dwmapi, which GLFW loads as a window opens. So does Wine for SHCORE, which Windows maps as
+# a KnownDLL, and which is therefore not planted here.
+PLANTED_DLLS = ("MFPlat.DLL", "propsys.dll", "dwmapi.dll")
 
 
 class PeFile:
@@ -39,14 +45,38 @@ class PeFile:
         """Its offset in the file."""
         return next(start for found, _, _, _, start in self.sections if found.rstrip(b"\0") == name)
 
+    def offset(self, address):
+        """Where the bytes of a virtual address lie in the file, or None when no section holds them."""
+        for _, virtual_size, virtual_address, _, start in self.sections:
+            if address and virtual_address <= address < virtual_address + virtual_size:
+                return start + address - virtual_address
+        return None
+
     def directory(self, index):
         """Where the loader finds a data directory: its bytes in the file, or None when the image has none."""
         address, size = struct.unpack_from("<II", self.data, self.optional_header + 112 + 8 * index)
-        for _, virtual_size, virtual_address, _, start in self.sections:
-            if address and virtual_address <= address < virtual_address + virtual_size:
-                offset = start + address - virtual_address
-                return self.data[offset:offset + size]
-        return None
+        offset = self.offset(address)
+        return None if offset is None else self.data[offset:offset + size]
+
+    def string(self, address):
+        offset = self.offset(address)
+        return self.data[offset:self.data.index(b"\0", offset)].decode()
+
+    def imports(self):
+        """What the loader binds before any code runs: {DLL name: names of its functions}."""
+        found = {}
+        table = self.directory(IMPORT_DIRECTORY)
+        for descriptor in range(0, len(table), IMPORT_DESCRIPTOR_SIZE):
+            names, _, _, dll, _ = struct.unpack_from("<IIIII", table, descriptor)
+            if not dll:
+                break
+            functions = found.setdefault(self.string(dll), [])
+            for entry in itertools.count(self.offset(names), 8):
+                function, = struct.unpack_from("<Q", self.data, entry)
+                if not function:
+                    break
+                functions.append(f"#{function & 0xFFFF}" if function & BY_ORDINAL else self.string(function + 2))
+        return found
 
 
 def resource_types(exe):
@@ -57,17 +87,23 @@ def resource_types(exe):
     return {struct.unpack_from("<I", pe.data, start + 16 + 8 * entry)[0] for entry in range(named + numbered)}
 
 
-def test_it_is_a_stripped_gui_program_that_needs_only_windows_and_no_elevation():
+def test_it_is_a_stripped_gui_program_that_needs_no_elevation():
     headers = subprocess.check_output(["x86_64-w64-mingw32-objdump", "--private-headers", EXE], text=True)
-    imported = {name.lower().removesuffix(".dll") for name in re.findall(r"DLL Name: (\S+)", headers)}
     symbols = subprocess.run(["x86_64-w64-mingw32-nm", EXE], capture_output=True, text=True)
 
     assert "(Windows GUI)" in headers
     assert symbols.stdout == "" and "no symbols" in symbols.stderr
     assert resource_types(EXE) == {RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST}
-    assert "kernel32" in imported
-    assert {name for name in imported - WINDOWS_DLLS if not name.startswith("api-ms-win-")} == set()
     assert b'<requestedExecutionLevel level="asInvoker"' in EXE.read_bytes()
+
+
+def test_it_imports_only_dlls_that_the_loader_never_searches_for():
+    """Any other import, and its imports, the loader would look for in the exe's folder first, before any code of
+    the program could stop it; and one that is missing, as Media Foundation is on some editions, would keep the exe
+    from starting at all. The program loads those when it first calls them."""
+    imported = {name.lower().removesuffix(".dll") for name in PeFile(EXE).imports()}
+    assert "kernel32" in imported
+    assert imported - KNOWN_DLLS == {"ntdll"}
 
 
 def test_the_loader_takes_the_programs_dlls_from_system32_only():
@@ -80,8 +116,7 @@ def test_the_loader_takes_the_programs_dlls_from_system32_only():
     dependent_load_flags, = struct.unpack_from("<H", load_config, DEPENDENT_LOAD_FLAGS)
     assert (size, dependent_load_flags) == (len(load_config), LOAD_LIBRARY_SEARCH_SYSTEM32)
 
-    headers = subprocess.check_output(["x86_64-w64-mingw32-objdump", "--private-headers", EXE], text=True)
-    assert re.search(r"\bSetDefaultDllDirectories\b", headers), "for what the program loads later"
+    assert "SetDefaultDllDirectories" in PeFile(EXE).imports()["KERNEL32.dll"], "for what the program loads later"
 
 
 def test_no_dll_planted_beside_the_exe_is_loaded(pc):
@@ -91,6 +126,12 @@ def test_no_dll_planted_beside_the_exe_is_loaded(pc):
     home = HomeWindow(pc)
     home.copy_id_and_password()  # once the window is drawn and answers, all that it loads is in
     home.close()
+    video.install_encoder(pc)
+    with ConsoleHost(pc).viewer() as viewer:
+        viewer.wait_for(wire.Tiles)
+        viewer.control(wire.Cmd.VIDEO_ON)
+        viewer.send(wire.SelectMonitor(1))  # for a whole picture
+        viewer.wait_for(wire.Video)  # through Media Foundation
     assert [mark.name for mark in pc.exe.parent.glob("*.loaded")] == []
 
 

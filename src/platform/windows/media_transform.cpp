@@ -39,6 +39,14 @@ Result<> copy_out(IMFSample& sample, Bytes& bytes) {
     return with_locked(*buffer.Get(), [&](const BYTE* data, DWORD length) { bytes.assign(data, data + length); });
 }
 
+/// The exe binds Media Foundation's functions when it first calls them, and a call into a DLL that cannot be loaded
+/// ends the process. The N editions of Windows have none until their media pack is installed: so ask first. The DLL
+/// then stays loaded for the process, as Media Foundation is never shut down.
+Result<> load_media_foundation() {
+    if (LoadLibraryExW(L"mfplat.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return {};
+    return context(Result<>(os_error()), "could not load Media Foundation");
+}
+
 /// Only for the system's plain memory buffer, whose reference count is exact.
 bool has_other_owner(IMFMediaBuffer& buffer) {
     buffer.AddRef();
@@ -80,6 +88,7 @@ MediaTransform::MediaTransform(ComPtr<IMFTransform> transform, uint32_t fps)
       frame_duration_(TICKS_PER_SECOND / fps) {}
 
 Result<MediaTransform> MediaTransform::create(const CLSID& id, uint32_t fps) {
+    TRY(load_media_foundation());
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     TRY(check_hresult(MFStartup(MF_VERSION, MFSTARTUP_FULL)));
     return MediaTransform(TRY(create_instance<IMFTransform>(id)), fps);

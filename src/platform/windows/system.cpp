@@ -30,6 +30,13 @@ void become_dpi_aware() {
     if (found) std::bit_cast<SetAwareness>(found)(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
 }
 
+void load_direct3d() {
+    // Otherwise the capture thread of a service's agent would load them when it first tries duplication. Under Wine,
+    // from then on no thread of that agent gets an answer from EnumDisplaySettings, and no picture goes out. A
+    // failure shows later, as duplication's.
+    for (const wchar_t* name : {L"d3d11.dll", L"dxgi.dll"}) LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 void exit_process(int code) {
     // `ExitProcess` would still run each DLL's clean-up, under locks that the threads it has just ended may hold.
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));

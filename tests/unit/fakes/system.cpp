@@ -53,6 +53,8 @@ Bytes inverted(ByteView bytes) {
 
 void become_dpi_aware() {}
 
+void load_direct3d() {}
+
 void exit_process(int code) {
     _exit(code);
 }
