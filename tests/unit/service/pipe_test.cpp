@@ -319,7 +319,7 @@ TEST_F(Pipe, FilesOfAWindowThatDiedDoNotBlockTheSession) {
     EXPECT_FALSE(files.send(next_message<FileEnd>(session.viewer.reader).id, {}));
 }
 
-/// As when the viewer has stopped reading, and the send waits for it.
+/// As when the viewer has stopped reading, and a file's start waits for it. Chat lines only queue.
 TEST_F(Pipe, ARequestThatIsHeldUpGivesUpItsPlaceInTime) {
     fakes::forget_pipes();
     spawn_pipe_server(agent, {.connections = 1, .handling = 200ms, .handlers = 2});
@@ -327,15 +327,15 @@ TEST_F(Pipe, ARequestThatIsHeldUpGivesUpItsPlaceInTime) {
     const SharedSender viewer = agent->sessions.load().at(0).sender;
     std::optional held = viewer->writer.lock();
 
-    EXPECT_FALSE(pipe_request(PipeOp::SendChat, pipe_fields({"held up"})));
+    EXPECT_FALSE(pipe_request(PipeOp::SendFileStart, pipe_fields({"held up", "1"})));
     EXPECT_TRUE(pipe_request(PipeOp::Status));
     // The work that is held up is bounded too.
-    EXPECT_FALSE(pipe_request(PipeOp::SendChat, pipe_fields({"held up too"})));
+    EXPECT_FALSE(pipe_request(PipeOp::SendFileStart, pipe_fields({"held up too", "1"})));
     EXPECT_FALSE(pipe_request(PipeOp::Status));
 
     held.reset();
     std::set<std::string> sent;
-    for (int line = 0; line < 2; ++line) sent.insert(next_message<Chat>(session.viewer.reader).text);
+    for (int line = 0; line < 2; ++line) sent.insert(next_message<FileStart>(session.viewer.reader).name);
     EXPECT_EQ(sent, (std::set<std::string>{"held up", "held up too"}));
     EXPECT_TRUE(eventually([] { return pipe_request(PipeOp::Status).has_value(); }));
 }
