@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "base/text.h"
+#include "support/fresh_pc.h"
 
 namespace tulm::server {
 
@@ -12,7 +13,9 @@ void PrintTo(const Tell& tell, std::ostream* out) {
 
 namespace {
 
+using testing::Contains;
 using testing::IsEmpty;
+using testing::Not;
 
 const Network HOME = "198.51.100.1";
 const Network AWAY = "203.0.113.1";
@@ -25,7 +28,14 @@ std::string register_line(PcId id, std::string_view details = "", char key = 'a'
 
 class SwitchboardTest : public testing::Test {
 protected:
-    ClientId arrive(const Network& network) { return board.admit(network, now).value(); }
+    explicit SwitchboardTest(const Limits& limits = {}) : limits(limits) {}
+
+    /// A connection that takes no other's place.
+    ClientId arrive(const Network& network) {
+        Admission admission = board.admit(network, now);
+        EXPECT_THAT(admission.actions, IsEmpty());
+        return admission.client;
+    }
     Actions say(ClientId client, const std::string& line) { return board.handle(client, line, now).value(); }
 
     /// The reply to a request after which the client is sent away.
@@ -132,11 +142,14 @@ TEST_F(SwitchboardTest, OneNetworkCannotTakeAllConnectionsOrIds) {
     EXPECT_EQ(ask(AWAY, register_line(LAPTOP)), "ERR blocked");
     const ClientId known = go_online(AWAY, DESK);
 
-    for (size_t i = 1; i < limits.connections_per_network; ++i) arrive(AWAY);
-    EXPECT_FALSE(board.admit(AWAY, now));
+    // Answered clients that do not hang up.
+    for (size_t i = 1; i < limits.connections_per_network; ++i) (void)say(arrive(AWAY), "ONLINE 1");
+    const ClientId refused = arrive(AWAY);
+    EXPECT_EQ(say(refused, "ONLINE 1"), Actions{Drop{refused}});
     go_online(HOME, LAPTOP);
     (void)board.leave(known);
-    EXPECT_TRUE(board.admit(AWAY, now));
+    (void)board.leave(refused);
+    EXPECT_EQ(ask(AWAY, "ONLINE 1"), "ONLINE 0");
 }
 
 TEST_F(SwitchboardTest, LanAddressesAreForNeighboursOnly) {
@@ -175,6 +188,116 @@ TEST_F(SwitchboardTest, HelpRequestsAreNumberedAndLimited) {
     EXPECT_EQ(ask(HOME, help), "HELP ERR busy");
     now += 1min;
     EXPECT_EQ(ask(HOME, help), fmt::format("HELP OK {}", limits.help_per_pc.burst + 1));
+}
+
+/// Small enough to fill: 4 places for connections that have said nothing yet, at most 2 of one network, and 16 for
+/// the others, at most 6 of one network.
+constexpr Limits CROWDED{.connections = 20, .unspoken = 4, .unspoken_per_network = 2, .connections_per_network = 6};
+
+class CrowdedSwitchboardTest : public SwitchboardTest {
+protected:
+    CrowdedSwitchboardTest() : SwitchboardTest(CROWDED) {}
+
+    /// Who had to make room for a connection of this network.
+    std::vector<ClientId> crowded_out(const Network& network, ClientId* client = nullptr) {
+        Admission admission = board.admit(network, now);
+        if (client != nullptr) *client = admission.client;
+        std::vector<ClientId> dropped;
+        for (const Action& action : admission.actions) dropped.push_back(std::get<Drop>(action).client);
+        for (const ClientId id : dropped) EXPECT_THAT(board.leave(id), IsEmpty());
+        return dropped;
+    }
+};
+
+TEST_F(CrowdedSwitchboardTest, ConnectionsThatSayNothingMakeRoomForTheirOwnNetworksPcs) {
+    const ClientId first = arrive(AWAY);
+    const ClientId second = arrive(AWAY);
+    EXPECT_EQ(crowded_out(AWAY), std::vector{first});
+    EXPECT_EQ(crowded_out(AWAY), std::vector{second});
+
+    // However many more the network opens, its registered PCs keep their places, and a new one still registers.
+    const auto register_among_them = [&](PcId id) {
+        ClientId pc = 0;
+        EXPECT_EQ(crowded_out(AWAY, &pc).size(), 1U);
+        EXPECT_EQ(say(pc, register_line(id)), (Actions{Tell{pc, "OK"}}));
+        return pc;
+    };
+    const ClientId desk = register_among_them(DESK);
+    EXPECT_THAT(crowded_out(AWAY), IsEmpty());
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(crowded_out(AWAY).size(), 1U);
+    register_among_them(LAPTOP);
+    EXPECT_EQ(ask(HOME, "ONLINE 111111111 222222222"), "ONLINE 1 1");
+    call(arrive(HOME), DESK, desk);
+}
+
+TEST_F(CrowdedSwitchboardTest, TheNetworkThatSaysLeastMakesRoomFirst) {
+    ClientId pc = 0;
+    EXPECT_THAT(crowded_out(HOME, &pc), IsEmpty());
+    // Two networks that open connections as fast as they can: each new one takes the place of the oldest of the
+    // network that holds the most, never of the one that holds one.
+    size_t turned_away = 0;
+    for (int i = 0; i < 30; ++i) {
+        const auto dropped = crowded_out(fmt::format("192.0.2.{}", i % 2));
+        EXPECT_THAT(dropped, Not(Contains(pc)));
+        turned_away += dropped.size();
+    }
+    EXPECT_EQ(turned_away, 30 - 3);  // Each once all four places are taken.
+    EXPECT_EQ(say(pc, register_line(DESK)), (Actions{Tell{pc, "OK"}}));
+}
+
+TEST_F(CrowdedSwitchboardTest, WhenAllPlacesAreTakenTheNetworkWithTheMostRegistrationsGivesOneUp) {
+    std::vector<ClientId> oldest;
+    for (int network = 1; network <= 4; ++network) {
+        oldest.push_back(go_online(fmt::format("192.0.2.{}", network), DESK + 10 * network));
+        for (int i = 1; i < 4; ++i) go_online(fmt::format("192.0.2.{}", network), DESK + 10 * network + i);
+    }
+    // All 16 places are taken, and every network holds as many as the others.
+    const ClientId refused = arrive("192.0.2.1");
+    EXPECT_EQ(say(refused, "ONLINE 1"), Actions{Drop{refused}});
+    EXPECT_THAT(board.leave(refused), IsEmpty());
+
+    const ClientId newcomer = arrive(HOME);
+    EXPECT_EQ(say(newcomer, register_line(LAPTOP)), (Actions{Tell{newcomer, "OK"}, Drop{oldest[3]}}));
+    EXPECT_THAT(board.leave(oldest[3]), IsEmpty());
+}
+
+using SavedRecords = test::FreshPc;
+
+TEST_F(SavedRecords, AKnownPcIsSavedAtMostOncePerIntervalWithoutLosingTheLatest) {
+    const std::string file = root / "data.db";
+    // Read through a connection of its own.
+    const auto saved_macs = [&] { return Store::open(file).value().find_pc(DESK).value().value().mac_addresses; };
+    const Limits limits;
+    Instant now{};
+    {
+        Switchboard board(Store::open(file).value(), limits);
+        const auto register_with = [&](int mac) {
+            const ClientId client = board.admit(HOME, now).client;
+            EXPECT_EQ(board.handle(client, register_line(DESK, fmt::format("mac={:012X}", mac)), now).value(),
+                      (Actions{Tell{client, "OK"}}));
+            return client;
+        };
+        (void)board.leave(register_with(1));
+        EXPECT_EQ(saved_macs(), "000000000001");
+        for (int mac = 2; mac <= 50; ++mac) (void)board.leave(register_with(mac));
+        EXPECT_EQ(saved_macs(), "000000000001");
+
+        // A wake-up uses the latest at once.
+        const ClientId helper = board.admit(HOME, now).client;
+        (void)board.handle(helper, register_line(LAPTOP), now);
+        const ClientId asker = board.admit(HOME, now).client;
+        EXPECT_EQ(board.handle(asker, "WAKE 111111111", now).value().back(),
+                  (Action{Tell{helper, "WAKE 000000000032"}}));
+
+        EXPECT_TRUE(board.save_due(now + limits.save_interval - 1ms));
+        EXPECT_EQ(saved_macs(), "000000000001");
+        now += limits.save_interval;
+        EXPECT_TRUE(board.save_due(now));
+        EXPECT_EQ(saved_macs(), "000000000032");
+        (void)board.leave(register_with(51));
+        EXPECT_EQ(saved_macs(), "000000000032");
+    }
+    EXPECT_EQ(saved_macs(), "000000000033");
 }
 
 }  // namespace
