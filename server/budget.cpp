@@ -14,6 +14,7 @@ void ConnectionBudget::change_share(const Network& network, Change change) {
     Share& share = shares_[network];
     by_unspoken_.erase({share.unspoken.size(), network});
     by_settled_.erase({share.settled.size(), network});
+    by_answered_.erase({share.answered.size(), network});
     unspoken_ -= share.unspoken.size();
     spoken_ -= share.spoken;
     change(share);
@@ -21,6 +22,7 @@ void ConnectionBudget::change_share(const Network& network, Change change) {
     spoken_ += share.spoken;
     if (!share.unspoken.empty()) by_unspoken_.emplace(share.unspoken.size(), network);
     if (!share.settled.empty()) by_settled_.emplace(share.settled.size(), network);
+    if (!share.answered.empty()) by_answered_.emplace(share.answered.size(), network);
     if (share.unspoken.empty() && share.spoken == 0) shares_.erase(network);
 }
 
@@ -55,7 +57,9 @@ std::optional<std::vector<ClientId>> ConnectionBudget::speak(ClientId client) {
         places_.erase(client);
         return std::nullopt;
     }
-    if (spoken_ >= spoken_places()) {
+    if (spoken_ >= spoken_places() && !by_answered_.empty()) {
+        crowded.push_back(*shares_.at(by_answered_.rbegin()->second).answered.begin());
+    } else if (spoken_ >= spoken_places()) {
         // Only a network that holds more registrations than this one gives one up, so that two networks that both
         // want more do not take turns for ever.
         if (by_settled_.empty() || by_settled_.rbegin()->first <= own_settled) {
@@ -76,12 +80,23 @@ void ConnectionBudget::settle(ClientId client) {
     change_share(place.network, [&](Share& share) { share.settled.insert(client); });
 }
 
+void ConnectionBudget::answer(ClientId client) {
+    const auto place = places_.find(client);
+    if (place == places_.end() || place->second.standing == Standing::Unspoken) return;
+    place->second.standing = Standing::Answered;
+    change_share(place->second.network, [&](Share& share) {
+        share.settled.erase(client);
+        share.answered.insert(client);
+    });
+}
+
 void ConnectionBudget::leave(ClientId client) {
     const auto place = places_.find(client);
     if (place == places_.end()) return;
     change_share(place->second.network, [&](Share& share) {
         share.unspoken.erase(client);
         share.settled.erase(client);
+        share.answered.erase(client);
         if (place->second.standing != Standing::Unspoken) --share.spoken;
     });
     places_.erase(place);

@@ -17,9 +17,10 @@ namespace tulm::server {
 using ClientId = uint64_t;
 
 /// A connection is unspoken until it sends its request line, spoken after that, and settled once it holds a
-/// registration. Those that have said least give way first: a new connection takes the place of the oldest unspoken
-/// one, and a request line, when the spoken places are all taken, that of the oldest registration of the network that
-/// holds the most.
+/// registration, or answered once it has been told its last line and only waits for the client to hang up. Those that
+/// have said least give way first: a new connection takes the place of the oldest unspoken one; a request line, when
+/// the spoken places are all taken, that of the oldest answered one, and failing that, that of the oldest registration
+/// of the network that holds the most.
 class ConnectionBudget {
 public:
     explicit ConnectionBudget(const Limits& limits);
@@ -31,6 +32,8 @@ public:
     [[nodiscard]] std::optional<std::vector<ClientId>> speak(ClientId client);
     /// The client holds a registration.
     void settle(ClientId client);
+    /// The client has been told all that it will be told.
+    void answer(ClientId client);
     /// The connection has ended. A client that has left already is let be.
     void leave(ClientId client);
 
@@ -38,7 +41,7 @@ public:
     [[nodiscard]] size_t spoken_places() const { return limits_.connections - unspoken_places_; }
 
 private:
-    enum class Standing { Unspoken, Spoken, Settled };
+    enum class Standing { Unspoken, Spoken, Settled, Answered };
     struct Place {
         Network network;
         Standing standing = Standing::Unspoken;
@@ -47,7 +50,8 @@ private:
     struct Share {
         std::set<ClientId> unspoken;
         std::set<ClientId> settled;
-        size_t spoken = 0;  // settled included
+        std::set<ClientId> answered;
+        size_t spoken = 0;  // settled and answered included
     };
     /// Networks by how many of one kind they hold, the most last.
     using Ranking = std::set<std::pair<size_t, Network>>;
@@ -62,6 +66,7 @@ private:
     std::map<Network, Share> shares_;
     Ranking by_unspoken_;
     Ranking by_settled_;
+    Ranking by_answered_;
     size_t unspoken_ = 0;
     size_t spoken_ = 0;
 };

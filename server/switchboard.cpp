@@ -37,8 +37,8 @@ Result<Actions> Switchboard::handle(ClientId id, std::string_view line, Instant 
         return Actions{Drop{id}};
     }
     const auto request = parse_request(line);
-    if (!request) return answer(client, "ERR malformed");
-    Actions actions = TRY(std::visit([&](const auto& known) { return serve(client, known, now); }, *request));
+    Actions actions = request ? TRY(std::visit([&](const auto& known) { return serve(client, known, now); }, *request))
+                              : answer(client, "ERR malformed");
     if (std::holds_alternative<Registered>(client.stage)) budget_.settle(id);
     make_room(*crowded, actions);
     return actions;
@@ -164,6 +164,7 @@ void Switchboard::retire(Client& client) {
     if (const auto* registered = std::get_if<Registered>(&client.stage)) online_.erase(registered->id);
     if (const auto* calling = std::get_if<Calling>(&client.stage)) callers_.erase(calling->token);
     client.stage = Leaving{};
+    budget_.answer(client.id);
 }
 
 void Switchboard::make_room(const std::vector<ClientId>& crowded, Actions& actions) {

@@ -245,20 +245,27 @@ TEST_F(CrowdedSwitchboardTest, TheNetworkThatSaysLeastMakesRoomFirst) {
     EXPECT_EQ(say(pc, register_line(DESK)), (Actions{Tell{pc, "OK"}}));
 }
 
-TEST_F(CrowdedSwitchboardTest, WhenAllPlacesAreTakenTheNetworkWithTheMostRegistrationsGivesOneUp) {
+TEST_F(CrowdedSwitchboardTest, WhenAllPlacesAreTakenTheAnsweredGiveWayAndThenTheNetworkWithTheMostRegistrations) {
     std::vector<ClientId> oldest;
     for (int network = 1; network <= 4; ++network) {
         oldest.push_back(go_online(fmt::format("192.0.2.{}", network), DESK + 10 * network));
-        for (int i = 1; i < 4; ++i) go_online(fmt::format("192.0.2.{}", network), DESK + 10 * network + i);
+        for (int i = 1; i < (network == 4 ? 3 : 4); ++i)
+            go_online(fmt::format("192.0.2.{}", network), DESK + 10 * network + i);
     }
-    // All 16 places are taken, and every network holds as many as the others.
+    const ClientId lingering = arrive(HOME);
+    (void)say(lingering, "ONLINE 1");  // and never hangs up: all 16 places are taken
+
+    const ClientId first = arrive("192.0.2.9");
+    EXPECT_EQ(say(first, register_line(LAPTOP)), (Actions{Tell{first, "OK"}, Drop{lingering}}));
+    EXPECT_THAT(board.leave(lingering), IsEmpty());
+    // A network that holds as many registrations as any other finds no room.
     const ClientId refused = arrive("192.0.2.1");
     EXPECT_EQ(say(refused, "ONLINE 1"), Actions{Drop{refused}});
     EXPECT_THAT(board.leave(refused), IsEmpty());
-
-    const ClientId newcomer = arrive(HOME);
-    EXPECT_EQ(say(newcomer, register_line(LAPTOP)), (Actions{Tell{newcomer, "OK"}, Drop{oldest[3]}}));
-    EXPECT_THAT(board.leave(oldest[3]), IsEmpty());
+    // One that holds fewer takes the place of the oldest of one that holds the most.
+    const ClientId second = arrive(HOME);
+    EXPECT_EQ(say(second, register_line(LAPTOP + 1)), (Actions{Tell{second, "OK"}, Drop{oldest[2]}}));
+    EXPECT_THAT(board.leave(oldest[2]), IsEmpty());
 }
 
 using SavedRecords = test::FreshPc;
