@@ -33,7 +33,7 @@ struct CertificateFiles {
     std::string key;
 };
 
-/// Some 600 MiB when they are all registered PCs over TLS.
+/// Some 850 MiB when they are all registered PCs over TLS.
 inline constexpr size_t DEFAULT_CONNECTIONS = 10'000;
 
 /// A port of 0 lets the system choose one.
