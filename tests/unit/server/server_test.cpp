@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -311,6 +312,24 @@ TEST_F(ServerData, AConnectionOverTlsCostsLittleUntilItSendsSomething) {
     // The server has taken the connections that came before a request once it has answered that.
     EXPECT_EQ(TlsClient(*server, "ONLINE 1").receive(), "ONLINE 0");
     EXPECT_LT((test::held_by_other_threads() - before) / COUNT, 4 * 1024);
+}
+
+TEST_F(ServerData, EndsATlsHandshakeThatTakesTooLong) {
+    Limits limits = PATIENT;
+    limits.handshake_wait = 100ms;
+    const auto server =
+        Server::start({.address = "127.0.0.1", .data_file = ":memory:", .certificate = write_certificate(root)}, limits)
+            .value();
+    Client stalled(*server);
+    asio::write(stalled.socket(), asio::buffer(std::string("\x16\x03\x01\x02\x00", 5)));  // a ClientHello begins
+
+    // Read past Asio, which would wait on regardless of the socket's own time limit.
+    const timeval patience{.tv_sec = 20, .tv_usec = 0};
+    const int socket = stalled.socket().native_handle();
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::array<char, 1> byte{};
+    const ssize_t received = recv(socket, byte.data(), byte.size(), 0);
+    EXPECT_TRUE(received == 0 || (received < 0 && errno == ECONNRESET)) << "the server waited on";
 }
 
 TEST_F(ServerData, OutlivesARestart) {
