@@ -1,10 +1,14 @@
-"""A crowd of networks that call one PC as often as they can must not keep it from the viewers of other networks: how
-often a viewer from a network of its own reaches the PC, and how long its pairing takes, with and without the crowd."""
+"""A crowd that connects and says nothing must neither exhaust the server nor keep a PC from it: the time in which a
+PC registers and is paired with a viewer, and the server's memory, while 20 addresses open connections to its TLS
+port as fast as they can without sending a byte, beside the same without the crowd; and what one connection costs
+the server before it speaks, and as a registered PC with and without TLS."""
 
 import asyncio
-import secrets
+import re
+import resource
+import selectors
+import socket
 import ssl
-import statistics
 import sys
 import time
 from pathlib import Path
@@ -15,108 +19,186 @@ from lab import Authority, Lab
 from lab.figures import report
 from lab.internet import SERVER_ADDRESS
 
-PC_ID = 100_000_000
-CROWD = 10
-CROWD_CALLS_EVERY = 0.1  # more often than the server allows any one network
-WARMING_SECONDS = 20  # until the crowd has used up its bursts, and the PC's
-TRIES = 10
-TRY_EVERY = 1.0
-PAIRING_SECONDS = 10
+CROWD_ADDRESSES = 20
+HELD_PER_ADDRESS = 1000  # at most, so that the crowd's own descriptors last
+CROWD_SECONDS = 20
+PAIRINGS = 5
+FIRST_ID = 100_000_000
+# For the cost of one connection: as many as the server lets wait before they speak, and as many PCs.
+SILENT_ADDRESSES, SILENT_PER_ADDRESS = 20, 50
+PCS = 2000
+OPENING_AT_ONCE = 50
 
 
-class Clients:
-    """Each network is a loopback address of its own on the server's machine."""
+def crowd_address(number):
+    return f"127.2.{number}.1"
+
+
+def pc_address(number):
+    return f"127.3.{number // 250}.{number % 250 + 1}"
+
+
+def open_crowd(port, addresses, per_address, seconds):
+    """Keeps up to `per_address` connections from each address open that send nothing, reopening each one that the
+    server closes, for `seconds`, or until all are open when `seconds` is 0. Prints how many it opened."""
+    watched = selectors.DefaultSelector()
+    held = [0] * addresses
+    opened = 0
+
+    def open_one(address):
+        nonlocal opened
+        connection = socket.socket()
+        connection.setblocking(False)
+        connection.bind((crowd_address(address), 0))
+        connection.connect_ex((SERVER_ADDRESS, port))
+        watched.register(connection, selectors.EVENT_READ, address)
+        held[address] += 1
+        opened += 1
+
+    ends = time.monotonic() + seconds
+    while True:
+        for address in range(addresses):
+            while held[address] < per_address:
+                try:
+                    open_one(address)
+                except OSError:
+                    break
+        if not seconds or time.monotonic() > ends:
+            break
+        for key, _ in watched.select(timeout=0.01):
+            try:
+                if key.fileobj.recv(1):
+                    continue
+            except BlockingIOError:
+                continue
+            except OSError:
+                pass
+            watched.unregister(key.fileobj)
+            key.fileobj.close()
+            held[key.data] -= 1
+    print(f"{opened} opened", flush=True)
+    return watched
+
+
+class Pcs:
+    """PCs and viewers that speak the server's protocol, each from a loopback address of its own."""
 
     def __init__(self, url, root_pem):
         self._url = url
-        self._tls = ssl.create_default_context(cadata=root_pem)
+        self._tls = ssl.create_default_context(cadata=root_pem) if url.startswith("wss") else None
+        self._opening = asyncio.Semaphore(OPENING_AT_ONCE)
 
-    async def request(self, address, line):
-        socket = await websockets.connect(self._url, ssl=self._tls, compression=None, ping_interval=None,
-                                          local_addr=(address, 0))
-        await socket.send(line)
-        return socket
+    async def request(self, pc, line):
+        async with self._opening:
+            connection = await websockets.connect(self._url, ssl=self._tls, compression=None, max_queue=1,
+                                                  open_timeout=None, ping_interval=None, local_addr=(pc_address(pc), 0))
+            await connection.send(line)
+        return connection
 
-    async def host(self, registered):
-        """Joins every call, as the PC would."""
-        registration = await self.request("127.1.0.1", f"REGISTER {PC_ID} {secrets.token_hex(32)} v=0")
-        assert await registration.recv() == "OK"
-        registered.set()
-        joining = set()
-        async for notice in registration:
-            joining.add(task := asyncio.create_task(self.join(notice.replace("INCOMING", "JOIN"))))
-            task.add_done_callback(joining.discard)
+    async def register(self, pc):
+        # The same key for the same ID, since the data file keeps each ID's first.
+        connection = await self.request(pc, f"REGISTER {FIRST_ID + pc} {pc:064x} v=0")
+        assert await connection.recv() == "OK"
+        return connection
 
-    async def reply(self, address, line):
-        socket = await self.request(address, line)
-        try:
-            return await asyncio.wait_for(socket.recv(), PAIRING_SECONDS)
-        finally:
-            await socket.close()
-
-    async def join(self, line):
-        await self.reply("127.1.0.1", line)
-
-    async def call(self, address):
-        """Whether the call was paired, and how long it took."""
+    async def pairing_seconds(self, pc):
+        """From the PC's first connection to both sides' "PAIRED"."""
         began = time.monotonic()
-        try:
-            reply = await self.reply(address, f"CONNECT {PC_ID}")
-        except (OSError, asyncio.TimeoutError, websockets.WebSocketException):
-            reply = ""
-        return reply.startswith("PAIRED"), time.monotonic() - began
-
-    async def keep_calling(self, address, offset):
-        await asyncio.sleep(offset)
-        while True:
-            await asyncio.gather(self.call(address), asyncio.sleep(CROWD_CALLS_EVERY))
+        registration = await self.register(pc)
+        viewer = await self.request(pc + 1, f"CONNECT {FIRST_ID + pc}")
+        host = await self.request(pc, (await registration.recv()).replace("INCOMING", "JOIN"))
+        assert await viewer.recv() == await host.recv() == "PAIRED p2p"
+        seconds = time.monotonic() - began
+        for connection in (registration, viewer, host):
+            connection.transport.close()  # The server sends no close message to wait for.
+        return seconds
 
 
-async def newcomers(clients, first):
-    """Each try comes from a network that has not called the PC before."""
-    results = []
-    for number in range(first, first + TRIES):
-        results.append(await clients.call(f"127.3.0.{number}"))
-        await asyncio.sleep(TRY_EVERY)
-    return [seconds for paired, seconds in results if paired]
+async def pair_repeatedly(pcs, first_pc):
+    seconds = [await pcs.pairing_seconds(first_pc + 2 * i) for i in range(PAIRINGS)]
+    print("paired in " + " ".join(f"{s:.3f}" for s in seconds), flush=True)
 
 
-async def measure_on_the_server(url, root_pem):
-    clients = Clients(url, root_pem)
-    registered = asyncio.Event()
-    host = asyncio.create_task(clients.host(registered))
-    await registered.wait()
-    alone = await newcomers(clients, 1)
-    crowd = [asyncio.create_task(clients.keep_calling(f"127.2.0.{number + 1}", number * 2 / CROWD))
-             for number in range(CROWD)]
-    await asyncio.sleep(WARMING_SECONDS)
-    crowded = await newcomers(clients, 1 + TRIES)
-    for task in [host, *crowd]:
-        task.cancel()
-    print(" ".join(f"{seconds:.4f}" for seconds in alone), "|", " ".join(f"{seconds:.4f}" for seconds in crowded),
-          flush=True)
+async def hold_registrations(pcs):
+    held = await asyncio.gather(*map(pcs.register, range(PCS)))
+    print(f"{len(held)} registered", flush=True)
+    await asyncio.Future()  # until the lab ends them
 
 
-def milliseconds(seconds):
-    return statistics.median(seconds) * 1000 if seconds else float("inf")
+def server_kib(server, name):
+    return int(re.search(rf"{name}:\s*(\d+)", Path(f"/proc/{server.process.pid}/status").read_text())[1])
+
+
+def on_node(server, *arguments):
+    return server.node.start(sys.executable, Path(__file__).resolve(), *map(str, arguments),
+                             env={"PYTHONPATH": f"{ROOT}/tests:{ROOT}/tools"})
+
+
+def kib_per_connection(server, start_load, pattern, count):
+    """What the server's memory grows by for each connection of a load that holds its connections open."""
+    before = server_kib(server, "VmRSS")
+    load = start_load()
+    load.wait_for_line(pattern, timeout=300)
+    time.sleep(1)  # the server takes those that are still queued
+    grown = server_kib(server, "VmRSS") - before
+    load.kill()
+    return grown / count
 
 
 def measure():
     with Lab() as lab:
         authority = Authority(lab.folder)
-        server = lab.server(authority.issue(SERVER_ADDRESS))
-        clients = server.node.start(sys.executable, Path(__file__).resolve(), server.url, authority.pem,
-                                    env={"PYTHONPATH": f"{ROOT}/tests:{ROOT}/tools"})
-        line = clients.wait_for_line(r"\|", timeout=300).string
-    alone, crowded = ([float(word) for word in half.split()] for half in line.split("|"))
-    crowd = f"{CROWD} networks calling {1 / CROWD_CALLS_EVERY:g} times a second each"
-    report("server-crowd", len(crowded), f"of {TRIES} paired", at_least=TRIES - 1,
-           detail=f"new networks among {crowd}; {len(alone)} of {TRIES} without the crowd")
-    report("server-crowd", milliseconds(crowded), "ms", at_most=500,
-           detail=f"median pairing among the crowd; {milliseconds(alone):.1f} ms without it")
+        certificate = authority.issue(SERVER_ADDRESS)
+        server = lab.server(certificate)
+        port = 443
+        silent_count = SILENT_ADDRESSES * SILENT_PER_ADDRESS
+        silent = kib_per_connection(server, lambda: on_node(server, "silent", port, SILENT_ADDRESSES,
+                                                            SILENT_PER_ADDRESS, 0), r"^\d+ opened", silent_count)
+        server.stop()
+        server.start(certificate)
+        with_tls = kib_per_connection(server, lambda: on_node(server, "hold", server.url, authority.pem),
+                                      r"^\d+ registered", PCS)
+        server.stop()
+        server.start(None)
+        without_tls = kib_per_connection(server, lambda: on_node(server, "hold", server.url, authority.pem),
+                                         r"^\d+ registered", PCS)
+        server.stop()
+        server.start(certificate)
+
+        def pairing(first_pc):
+            pairer = on_node(server, "pair", server.url, authority.pem, first_pc)
+            return [float(s) for s in pairer.wait_for_line(r"^paired in (.*)", timeout=120)[1].split()]
+
+        alone = pairing(first_pc=PCS)
+        alone_mib = server_kib(server, "VmHWM") / 1024
+        crowd = on_node(server, "crowd", port, CROWD_ADDRESSES, HELD_PER_ADDRESS, CROWD_SECONDS)
+        time.sleep(CROWD_SECONDS / 4)
+        crowded = pairing(first_pc=PCS + 2 * PAIRINGS)
+        opened = int(crowd.wait_for_line(r"^(\d+) opened", timeout=CROWD_SECONDS + 60)[1])
+        crowded_mib = server_kib(server, "VmHWM") / 1024
+
+    report("server crowd", max(crowded), "s to pair", at_most=2,
+           detail=f"{PAIRINGS} PCs; {max(alone):.3f} s without the crowd; {opened} silent connections opened "
+                  f"from {CROWD_ADDRESSES} addresses in {CROWD_SECONDS} s")
+    report("server crowd", crowded_mib, "MiB", at_most=512, detail=f"{alone_mib:.1f} MiB without the crowd")
+    report("server connection", silent, "KiB", at_most=8, detail="over TLS, before it sends a byte")
+    report("server connection", with_tls, "KiB", at_most=96, detail=f"a registered PC over TLS, of {PCS}")
+    report("server connection", without_tls, "KiB", at_most=32, detail=f"a registered PC without TLS, of {PCS}")
 
 
 if len(sys.argv) == 1:
     measure()
 else:
-    asyncio.run(measure_on_the_server(*sys.argv[1:]))
+    _, most_descriptors = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (most_descriptors, most_descriptors))
+    role, *arguments = sys.argv[1:]
+    if role in ("silent", "crowd"):
+        port, addresses, per_address, seconds = map(int, arguments)
+        kept = open_crowd(port, addresses, per_address, seconds)
+        if role == "silent":
+            sys.stdin.read()  # holds them until the lab ends it
+    elif role == "hold":
+        asyncio.run(hold_registrations(Pcs(*arguments)))
+    else:
+        url, root_pem, first_pc = arguments
+        asyncio.run(pair_repeatedly(Pcs(url, root_pem), int(first_pc)))

@@ -19,6 +19,8 @@ struct Rate {
 struct Limits {
     /// From the TCP connection to the end of the request line.
     Duration request_wait = 10s;
+    /// For the TLS handshake, from the client's first byte, and for the WebSocket handshake after it.
+    Duration handshake_wait = 5s;
     /// From `CONNECT` to the PC's `JOIN`.
     Duration join_wait = 20s;
     /// A client is pinged after half of this, and dropped when all of it has passed without a sign of life.
@@ -26,7 +28,17 @@ struct Limits {
     /// How long a client that is sent away has to read what is still on its way to it.
     Duration closing_wait = 30s;
 
+    /// Connections open at once, in all. The server lowers it to what its descriptor limit allows.
+    size_t connections = 10'000;
+    /// Of those, the most that have not sent their request line yet, handshakes included: in all, and from one
+    /// network. A new connection sends the oldest of them away, so that a crowd that says nothing holds no place for
+    /// long.
+    size_t unspoken = 1'000;
+    size_t unspoken_per_network = 50;
+    /// Connections from one network that have sent their request line: its PCs, their sessions and their questions.
     size_t connections_per_network = 1000;
+    /// A known PC's changed details are saved at most this often; the server keeps the latest in the meantime.
+    Duration save_interval = 60s;
     /// A day's deployment of new PCs, not the thousands that a squatter would claim. A /48 holds 65,536 IPv6
     /// networks, so it counts as well.
     Rate new_ids_per_network{200, 5min};

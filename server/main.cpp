@@ -15,12 +15,13 @@ namespace {
 
 constexpr int EXIT_BAD_USAGE = 2;
 
-/// Every PC that is online holds a descriptor, and the usual limit of 1024 is only a default.
-void raise_descriptor_limit() {
+/// Every PC that is online holds a descriptor, and the usual limit of 1024 is only a default. Returns the limit.
+rlim_t raise_descriptor_limit() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return FOPEN_MAX;
+    const rlim_t before = limit.rlim_cur;
     limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_max : before;
 }
 
 /// Holds back the signals that end the server, on this thread and on those that it starts, to be waited for instead.
@@ -35,12 +36,14 @@ sigset_t block_stop_signals() {
 
 Result<> serve_until_stopped(const Options& options) {
     umask(S_IRWXG | S_IRWXO);  // Help requests hold people's names and telephone numbers.
-    raise_descriptor_limit();
+    const rlim_t descriptors = raise_descriptor_limit();
     std::signal(SIGPIPE, SIG_IGN);
     const sigset_t stop_signals = block_stop_signals();
 
-    const auto server = TRY(Server::start(options));
+    const Limits limits{.connections = connections_within(options.connections, descriptors)};
+    const auto server = TRY(Server::start(options, limits));
     fmt::print("Listening on {} and UDP port {}\n", server->url(), server->udp_port());
+    fmt::print("Takes up to {} connections at once\n", limits.connections);
     std::fflush(stdout);
     int received = 0;
     sigwait(&stop_signals, &received);

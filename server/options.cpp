@@ -11,7 +11,11 @@ namespace {
 
 using Values = std::map<std::string_view, std::string_view>;
 
-constexpr std::array<std::string_view, 5> NAMES{"--listen", "--udp-port", "--data", "--cert", "--key"};
+/// The listening sockets, the data file with its log, the standard streams, and the one connection that is accepted
+/// before another is sent away to make room for it.
+constexpr uint64_t RESERVED_DESCRIPTORS = 32;
+
+constexpr std::array<std::string_view, 6> NAMES{"--listen", "--udp-port", "--data", "--cert", "--key", "--connections"};
 
 Result<Values> values_by_name(std::span<const std::string_view> arguments) {
     Values values;
@@ -43,6 +47,12 @@ std::string without_brackets(std::string_view address) {
 
 }  // namespace
 
+size_t connections_within(size_t wanted, uint64_t descriptor_limit) {
+    const uint64_t room =
+        descriptor_limit > 2 * RESERVED_DESCRIPTORS ? descriptor_limit - RESERVED_DESCRIPTORS : descriptor_limit / 2;
+    return static_cast<size_t>(std::min<uint64_t>(wanted, room));
+}
+
 Result<Options> parse_options(std::span<const std::string_view> arguments) {
     const Values values = TRY(values_by_name(arguments));
     const std::string listen = TRY(required(values, "--listen"));
@@ -54,6 +64,11 @@ Result<Options> parse_options(std::span<const std::string_view> arguments) {
     options.port = TRY(parse_port(listen.substr(colon + 1)));
     options.udp_port = TRY(parse_port(TRY(required(values, "--udp-port"))));
     options.data_file = TRY(required(values, "--data"));
+    if (const auto connections = values.find("--connections"); connections != values.end()) {
+        const auto count = parse_unsigned<size_t>(connections->second);
+        if (!count || *count == 0) return fail("\"{}\" is not a number of connections", connections->second);
+        options.connections = *count;
+    }
     if (values.contains("--cert") || values.contains("--key")) {
         options.certificate.emplace();
         options.certificate->chain = TRY(required(values, "--cert"));

@@ -15,6 +15,10 @@ namespace {
 constexpr Duration EXPIRY_INTERVAL = 250ms;
 /// Accepting fails when the process is out of descriptors, and would fail again at once.
 constexpr Duration ACCEPT_PAUSE = 100ms;
+/// What the system may queue for a connection each way, which Linux doubles for its own bookkeeping. A connection
+/// takes it from the listening socket, and so has it before its first byte, before the system would have widened its
+/// window: the relay's own 128 KiB per direction still flow at full speed, and a pair that stops reading holds little.
+constexpr int SOCKET_BUFFER_SIZE = 64 * 1024;
 /// More than a probe, so that a longer datagram is not cut down to look like one.
 constexpr size_t DATAGRAM_BUFFER_SIZE = 64;
 
@@ -32,6 +36,8 @@ public:
         const tcp::endpoint wanted(address, options.port);
         acceptor_.open(wanted.protocol(), error);
         if (!error) acceptor_.set_option(tcp::acceptor::reuse_address(true), error);
+        if (!error) acceptor_.set_option(tcp::socket::receive_buffer_size(SOCKET_BUFFER_SIZE), error);
+        if (!error) acceptor_.set_option(tcp::socket::send_buffer_size(SOCKET_BUFFER_SIZE), error);
         if (!error) acceptor_.bind(wanted, error);
         if (!error) acceptor_.listen(tcp::acceptor::max_listen_connections, error);
         if (!error) endpoint_ = acceptor_.local_endpoint(error);
@@ -78,11 +84,13 @@ private:
             const auto [error] = co_await acceptor_.async_accept(socket, from, AWAIT);
             if (error) {
                 co_await sleep(ACCEPT_PAUSE);
-            } else if (const auto id = switchboard_.admit(network_of(from.address()), Clock::now())) {
+            } else {
+                auto [id, actions] = switchboard_.admit(network_of(from.address()), Clock::now());
+                perform(std::move(actions));
                 auto web_socket = make_web_socket(std::move(socket), tls_, limits_);
                 const auto connection = std::make_shared<Connection>(io_.get_executor(), std::move(web_socket));
-                connections_.emplace(*id, connection);
-                spawn(read_from(connection, *id));
+                connections_.emplace(id, connection);
+                spawn(read_from(connection, id));
                 spawn(write_to(connection));
             }
         }
@@ -104,12 +112,16 @@ private:
     bool handle_request(ClientId id, std::string_view line) {
         auto actions = switchboard_.handle(id, line, Clock::now());
         if (!actions) {
-            // Not `fmt::print`, which throws when the log's disk is as full as the data file's.
-            std::fputs(fmt::format("could not use the data file: {}\n", actions.error()).c_str(), stderr);
+            complain(actions.error());
             return false;
         }
         perform(std::move(*actions));
         return true;
+    }
+
+    static void complain(const Error& error) {
+        // Not `fmt::print`, which throws when the log's disk is as full as the data file's.
+        std::fputs(fmt::format("could not use the data file: {}\n", error).c_str(), stderr);
     }
 
     Task<> answer_probes() {
@@ -128,6 +140,7 @@ private:
         while (true) {
             co_await sleep(EXPIRY_INTERVAL);
             perform(switchboard_.expire(Clock::now()));
+            if (const auto saved = switchboard_.save_due(Clock::now()); !saved) complain(saved.error());
         }
     }
 

@@ -17,21 +17,33 @@ constexpr size_t MAX_WAKE_HELPERS = 8;
 
 Switchboard::Switchboard(Store store, const Limits& limits) : store_(std::move(store)), limits_(limits) {}
 
-std::optional<ClientId> Switchboard::admit(const Network& network, Instant now) {
-    std::set<ClientId>& neighbours = networks_[network];
-    if (neighbours.size() >= limits_.connections_per_network) return std::nullopt;
+Switchboard::~Switchboard() {
+    for (const auto& [id, unsaved] : unsaved_) (void)store_.save_pc(id, unsaved.record);
+}
+
+Admission Switchboard::admit(const Network& network, Instant now) {
     const ClientId id = next_client_++;
-    neighbours.insert(id);
+    Admission admission{.client = id};
+    make_room(budget_.arrive(id, network), admission.actions);
+    networks_[network].insert(id);
     clients_.emplace(id, Client{id, network, Arriving{now + limits_.request_wait}});
-    return id;
+    return admission;
 }
 
 Result<Actions> Switchboard::handle(ClientId id, std::string_view line, Instant now) {
     Client& client = clients_.at(id);
     if (!std::holds_alternative<Arriving>(client.stage)) return Actions{Drop{id}};
+    const auto crowded = budget_.speak(id);
+    if (!crowded) {
+        retire(client);
+        return Actions{Drop{id}};
+    }
     const auto request = parse_request(line);
-    if (!request) return answer(client, "ERR malformed");
-    return std::visit([&](const auto& known) { return serve(client, known, now); }, *request);
+    Actions actions = request ? TRY(std::visit([&](const auto& known) { return serve(client, known, now); }, *request))
+                              : answer(client, "ERR malformed");
+    if (std::holds_alternative<Registered>(client.stage)) budget_.settle(id);
+    make_room(*crowded, actions);
+    return actions;
 }
 
 Actions Switchboard::leave(ClientId id) {
@@ -42,6 +54,7 @@ Actions Switchboard::leave(ClientId id) {
         actions.emplace_back(Dismiss{paired->peer});
     }
     retire(client);
+    budget_.leave(id);
 
     std::set<ClientId>& neighbours = networks_.at(client.network);
     neighbours.erase(id);
@@ -75,7 +88,7 @@ bool Switchboard::answers_probe(const Network& network, Instant now) {
 }
 
 Result<Actions> Switchboard::serve(Client& client, const RegisterRequest& request, Instant now) {
-    const auto known = TRY(store_.find_pc(request.id));
+    const auto known = TRY(find_pc(request.id));
     if (known && !secrets_equal(known->key_hash, request.key_hash)) return answer(client, "ERR id-taken");
     // An ID that its PC has claimed before is not new, from whichever network it comes back.
     const std::optional<Network> site = site_of(client.network);
@@ -87,7 +100,7 @@ Result<Actions> Switchboard::serve(Client& client, const RegisterRequest& reques
     PcRecord record{request.key_hash, request.mac_addresses, client.network};
     // A PC that could not list its adapters this time still has them.
     if (known && record.mac_addresses.empty()) record.mac_addresses = known->mac_addresses;
-    if (record != known) TRY(store_.save_pc(request.id, record));
+    if (record != known) TRY(save_pc(request.id, record, !known, now));
     // Only now, so that a claim that the data file could not keep counts for nothing.
     if (!known) {
         new_ids_per_network_.use(client.network, now);
@@ -149,7 +162,7 @@ Result<Actions> Switchboard::serve(Client& client, const HelpRequest& request, I
 Result<Actions> Switchboard::serve(Client& client, const WakeRequest& request, Instant now) {
     if (!attempts_per_network_.allow(client.network, now)) return answer(client, "WAKE ERR blocked");
     if (online_.contains(request.id)) return answer(client, "WAKE ERR online");
-    const auto sleeper = TRY(store_.find_pc(request.id));
+    const auto sleeper = TRY(find_pc(request.id));
     if (!sleeper || sleeper->mac_addresses.empty()) return answer(client, "WAKE ERR unknown");
     const std::vector<ClientId> helpers = wake_helpers(sleeper->network);
     if (helpers.empty()) return answer(client, "WAKE ERR no-helper");
@@ -179,6 +192,50 @@ void Switchboard::retire(Client& client) {
     if (const auto* registered = std::get_if<Registered>(&client.stage)) online_.erase(registered->id);
     if (const auto* calling = std::get_if<Calling>(&client.stage)) callers_.erase(calling->token);
     client.stage = Leaving{};
+    budget_.answer(client.id);
+}
+
+void Switchboard::make_room(const std::vector<ClientId>& crowded, Actions& actions) {
+    for (const ClientId id : crowded) {
+        retire(clients_.at(id));
+        budget_.leave(id);
+        actions.emplace_back(Drop{id});
+    }
+}
+
+Result<std::optional<PcRecord>> Switchboard::find_pc(PcId id) {
+    if (const auto unsaved = unsaved_.find(id); unsaved != unsaved_.end()) return unsaved->second.record;
+    return store_.find_pc(id);
+}
+
+Result<> Switchboard::save_pc(PcId id, const PcRecord& record, bool is_new, Instant now) {
+    // A new ID is saved at once, since it is its key that makes it the PC's. A known one changes only what a wake-up
+    // needs, which is served from memory until it is saved.
+    const auto saved_at = saved_at_.find(id);
+    if (!is_new && saved_at != saved_at_.end() && now < saved_at->second + limits_.save_interval) {
+        unsaved_.insert_or_assign(id, Unsaved{record, saved_at->second + limits_.save_interval});
+        return {};
+    }
+    TRY(store_.save_pc(id, record));
+    unsaved_.erase(id);
+    saved_at_.insert_or_assign(id, now);
+    return {};
+}
+
+Result<> Switchboard::save_due(Instant now) {
+    for (auto unsaved = unsaved_.begin(); unsaved != unsaved_.end();) {
+        if (unsaved->second.due > now) {
+            ++unsaved;
+            continue;
+        }
+        TRY(store_.save_pc(unsaved->first, unsaved->second.record));
+        saved_at_.insert_or_assign(unsaved->first, now);
+        unsaved = unsaved_.erase(unsaved);
+    }
+    std::erase_if(saved_at_, [&](const auto& entry) {
+        return entry.second + limits_.save_interval <= now && !unsaved_.contains(entry.first);
+    });
+    return {};
 }
 
 Actions Switchboard::answer(Client& client, std::string line) {

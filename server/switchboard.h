@@ -12,15 +12,13 @@
 
 #include "base/error.h"
 #include "base/time.h"
+#include "server/budget.h"
 #include "server/limits.h"
 #include "server/pc_attempts.h"
 #include "server/request.h"
 #include "server/store.h"
 
 namespace tulm::server {
-
-/// Names one connection, and is never used for another.
-using ClientId = uint64_t;
 
 /// Send the client a line of text.
 struct Tell {
@@ -56,12 +54,22 @@ using Action = std::variant<Tell, Pair, Dismiss, Drop>;
 /// To be done in order. They name only clients that have not left.
 using Actions = std::vector<Action>;
 
+/// A connection that was let in, and what is to be done to make room for it.
+struct Admission {
+    ClientId client = 0;
+    Actions actions;
+};
+
 class Switchboard {
 public:
     Switchboard(Store store, const Limits& limits);
+    /// Saves what is still unsaved.
+    ~Switchboard();
+    Switchboard(const Switchboard&) = delete;
+    Switchboard& operator=(const Switchboard&) = delete;
 
-    /// A connection was made. None if its network has too many already.
-    [[nodiscard]] std::optional<ClientId> admit(const Network& network, Instant now);
+    /// A connection was made. It may take the place of another that has said less (`ConnectionBudget`).
+    [[nodiscard]] Admission admit(const Network& network, Instant now);
     /// A client sent its request line. It fails only when the store does, and then nothing has changed.
     [[nodiscard]] Result<Actions> handle(ClientId client, std::string_view line, Instant now);
     /// A connection has ended, for whatever reason. Each admitted client leaves exactly once.
@@ -70,6 +78,8 @@ public:
     [[nodiscard]] Actions expire(Instant now);
     /// Counts a UDP probe from the network, unless it has sent too many of late and is to be ignored.
     [[nodiscard]] bool answers_probe(const Network& network, Instant now);
+    /// Saves the records whose wait is over. What fails to be saved is tried again next time.
+    [[nodiscard]] Result<> save_due(Instant now);
 
 private:
     struct Arriving {
@@ -107,6 +117,12 @@ private:
     void retire(Client& client);
     /// The last thing that a client is told.
     Actions answer(Client& client, std::string line);
+    /// Sends away those whose places are taken.
+    void make_room(const std::vector<ClientId>& crowded, Actions& actions);
+    /// What the store says of a PC, with what has not been saved yet.
+    Result<std::optional<PcRecord>> find_pc(PcId id);
+    /// Saves a known PC's changed record at most once per `save_interval`, and a new one at once.
+    Result<> save_pc(PcId id, const PcRecord& record, bool is_new, Instant now);
     /// The registration of a PC that is online in this network.
     [[nodiscard]] const Registered* find_neighbour(PcId id, const Network& network) const;
     [[nodiscard]] std::vector<ClientId> wake_helpers(const Network& network) const;
@@ -120,6 +136,14 @@ private:
     std::map<Network, std::set<ClientId>> networks_;
     std::map<PcId, ClientId> online_;
     std::map<PairingToken, ClientId> callers_;
+    ConnectionBudget budget_{limits_};
+    struct Unsaved {
+        PcRecord record;
+        Instant due;
+    };
+    std::map<PcId, Unsaved> unsaved_;
+    /// When each PC's record was last saved, for as long as that holds back the next save.
+    std::map<PcId, Instant> saved_at_;
     RateLimiter<Network> new_ids_per_network_{limits_.new_ids_per_network};
     RateLimiter<Network> new_ids_per_site_{limits_.new_ids_per_site, MAX_REMEMBERED};
     RateLimiter<Network> ids_asked_per_network_{limits_.ids_asked_per_network, MAX_REMEMBERED};

@@ -1,5 +1,7 @@
 #include "server/options.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "base/text.h"
@@ -16,6 +18,21 @@ TEST(Options, AreReadInAnyOrder) {
     EXPECT_EQ(options.data_file, "d.db");
     EXPECT_EQ(options.certificate.value().chain, "c.pem");
     EXPECT_EQ(options.certificate.value().key, "k.pem");
+    EXPECT_EQ(options.connections, DEFAULT_CONNECTIONS);
+    EXPECT_EQ(parse_options(split_words("--listen 0.0.0.0:1 --udp-port 1 --data d --connections 500"))->connections,
+              500U);
+}
+
+TEST(Options, ConnectionsLeaveDescriptorsForTheServersOwnUse) {
+    const std::tuple<size_t, uint64_t, size_t> cases[] = {
+        {10'000, 1'048'576, 10'000},
+        {10'000, 1024, 992},
+        {10'000, 40, 20},
+        {100, 1024, 100},
+    };
+    for (const auto& [wanted, descriptors, connections] : cases) {
+        EXPECT_EQ(connections_within(wanted, descriptors), connections) << wanted << " " << descriptors;
+    }
 }
 
 TEST(Options, MistakesAreNamed) {
@@ -29,6 +46,8 @@ TEST(Options, MistakesAreNamed) {
         // Half a certificate must not quietly give a server without TLS.
         {"--listen 0.0.0.0:1 --udp-port 1 --data d --cert c", "--key is missing"},
         {"--listen 0.0.0.0:1 --udp-port 1 --data d --key k", "--cert is missing"},
+        {"--listen 0.0.0.0:1 --udp-port 1 --data d --connections 0", "\"0\" is not a number of connections"},
+        {"--listen 0.0.0.0:1 --udp-port 1 --data d --connections many", "\"many\" is not a number of connections"},
     };
     for (const auto& [arguments, message] : cases) {
         const auto options = parse_options(split_words(arguments));

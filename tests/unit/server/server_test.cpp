@@ -1,19 +1,32 @@
 #include "server/server.h"
 
+#include <sys/socket.h>
+
+#include <array>
 #include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <sstream>
 #include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 #include "base/text.h"
+#include "base/utility.h"
 #include "server/request.h"
 #include "server/web_socket.h"
+#include "support/allocations.h"
 #include "support/connections.h"
 #include "support/expect.h"
 #include "support/fresh_pc.h"
@@ -212,7 +225,137 @@ TEST(Server, AnswersTheProbesOfEachNetworkAtABoundedRate) {
     EXPECT_EQ(answers, 5);
 }
 
+/// What the system queues for the server's end of its connections, both ways, as it lists them in /proc/net/tcp.
+size_t queued_bytes(uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the headings
+    size_t total = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string number, local, remote, state, queues;
+        fields >> number >> local >> remote >> state >> queues;
+        if (std::stoul(local.substr(local.find(':') + 1), nullptr, 16) != port) continue;
+        const size_t colon = queues.find(':');
+        total += std::stoul(queues.substr(0, colon), nullptr, 16) + std::stoul(queues.substr(colon + 1), nullptr, 16);
+    }
+    return total;
+}
+
+TEST(Server, APairThatStopsReadingHoldsLittleInTheSystem) {
+    const auto server = start();
+    Session session(*server);
+    const std::string message = random_text(256 * 1024);
+    // First at full speed each way, which is when the system would widen its buffers.
+    for (auto [sender, receiver] : {std::pair{&*session.viewer, &*session.host}, {&*session.host, &*session.viewer}}) {
+        const std::jthread sending([&] {
+            for (int i = 0; i < 64; ++i) sender->send(message);
+        });
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(receiver->receive().size(), message.size());
+    }
+
+    // Then both send, and neither reads.
+    std::atomic<int> sent = 0;
+    const auto keep_sending = [&](Client& client) {
+        return std::jthread([&] {
+            while (client.send(message)) ++sent;
+        });
+    };
+    const std::jthread viewer = keep_sending(*session.viewer);
+    const std::jthread host = keep_sending(*session.host);
+    for (int unchanged = 0; unchanged < 50;) {
+        const int before = sent;
+        EXPECT_EQ(Client(*server, "ONLINE 123456789").receive(), "ONLINE 1");
+        unchanged = sent == before ? unchanged + 1 : 0;
+    }
+    // Each way, the server's own 128 KiB lie between a full receive queue and a full send queue.
+    EXPECT_LT(queued_bytes(server->port()), 560 * 1024);
+    EXPECT_GT(queued_bytes(server->port()), 128 * 1024);  // It is the stalled pair that is counted.
+    for (Client* client : {&*session.viewer, &*session.host}) shutdown(client->socket().native_handle(), SHUT_RDWR);
+}
+
 using ServerData = test::FreshPc;
+
+/// A self-signed certificate for "localhost", and its key.
+CertificateFiles write_certificate(const Path& folder) {
+    const std::unique_ptr<EVP_PKEY, FreeWith<EVP_PKEY_free>> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+    const std::unique_ptr<X509, FreeWith<X509_free>> certificate(X509_new());
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 0);
+    X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 3600);
+    X509_set_pubkey(certificate.get(), key.get());
+    X509_NAME* name = X509_get_subject_name(certificate.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const uint8_t*>("localhost"), -1, -1, 0);
+    X509_set_issuer_name(certificate.get(), name);
+    X509_sign(certificate.get(), key.get(), EVP_sha256());
+
+    const CertificateFiles files{path_text(folder / "chain.pem"), path_text(folder / "key.pem")};
+    const std::unique_ptr<BIO, FreeWith<BIO_free>> chain(BIO_new_file(files.chain.c_str(), "w"));
+    PEM_write_bio_X509(chain.get(), certificate.get());
+    const std::unique_ptr<BIO, FreeWith<BIO_free>> key_file(BIO_new_file(files.key.c_str(), "w"));
+    PEM_write_bio_PrivateKey(key_file.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    return files;
+}
+
+/// A client over TLS that trusts any certificate.
+class TlsClient {
+public:
+    TlsClient(const Server& server, const std::string& line) {
+        stream_.next_layer().next_layer().connect({asio::ip::address_v4::loopback(), server.port()});
+        stream_.next_layer().handshake(asio::ssl::stream_base::client);
+        stream_.handshake("localhost", "/");
+        stream_.text(true);
+        stream_.write(asio::buffer(line));
+    }
+
+    std::string receive() {
+        std::string message;
+        auto buffer = asio::dynamic_buffer(message);
+        ErrorCode error;
+        stream_.read(buffer, error);
+        return error ? ENDED : message;
+    }
+
+private:
+    asio::io_context io_;
+    asio::ssl::context tls_{asio::ssl::context::tlsv13_client};
+    websocket::stream<asio::ssl::stream<tcp::socket>, false> stream_{io_, tls_};
+};
+
+TEST_F(ServerData, AConnectionOverTlsCostsLittleUntilItSendsSomething) {
+    const auto server =
+        Server::start({.address = "127.0.0.1", .data_file = ":memory:", .certificate = write_certificate(root)},
+                      PATIENT)
+            .value();
+    EXPECT_EQ(TlsClient(*server, "ONLINE 1").receive(), "ONLINE 0");  // Whatever is made once is made now.
+
+    // The clients run on this thread, so that what the server holds for them is what its thread holds.
+    constexpr int COUNT = 200;
+    const ptrdiff_t before = test::held_by_other_threads();
+    std::vector<std::unique_ptr<Client>> silent;
+    for (int i = 0; i < COUNT; ++i) silent.push_back(std::make_unique<Client>(*server));
+    // The server has taken the connections that came before a request once it has answered that.
+    EXPECT_EQ(TlsClient(*server, "ONLINE 1").receive(), "ONLINE 0");
+    EXPECT_LT((test::held_by_other_threads() - before) / COUNT, 4 * 1024);
+}
+
+TEST_F(ServerData, EndsATlsHandshakeThatTakesTooLong) {
+    Limits limits = PATIENT;
+    limits.handshake_wait = 100ms;
+    const auto server =
+        Server::start({.address = "127.0.0.1", .data_file = ":memory:", .certificate = write_certificate(root)}, limits)
+            .value();
+    Client stalled(*server);
+    asio::write(stalled.socket(), asio::buffer(std::string("\x16\x03\x01\x02\x00", 5)));  // a ClientHello begins
+
+    // Read past Asio, which would wait on regardless of the socket's own time limit.
+    const timeval patience{.tv_sec = 20, .tv_usec = 0};
+    const int socket = stalled.socket().native_handle();
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::array<char, 1> byte{};
+    const ssize_t received = recv(socket, byte.data(), byte.size(), 0);
+    EXPECT_TRUE(received == 0 || (received < 0 && errno == ECONNRESET)) << "the server waited on";
+}
 
 TEST_F(ServerData, OutlivesARestart) {
     for (const std::string number : {"1", "2"}) {

@@ -1,8 +1,11 @@
 #include "server/switchboard.h"
 
+#include <memory>
+
 #include <gmock/gmock.h>
 
 #include "base/text.h"
+#include "support/fresh_pc.h"
 
 namespace tulm::server {
 
@@ -12,7 +15,9 @@ void PrintTo(const Tell& tell, std::ostream* out) {
 
 namespace {
 
+using testing::Contains;
 using testing::IsEmpty;
+using testing::Not;
 
 const Network HOME = "198.51.100.1";
 const Network AWAY = "203.0.113.1";
@@ -36,7 +41,14 @@ std::string online_line(size_t id_count) {
 
 class SwitchboardTest : public testing::Test {
 protected:
-    ClientId arrive(const Network& network) { return board.admit(network, now).value(); }
+    explicit SwitchboardTest(const Limits& limits = {}) : limits(limits) {}
+
+    /// A connection that takes no other's place.
+    ClientId arrive(const Network& network) {
+        Admission admission = board.admit(network, now);
+        EXPECT_THAT(admission.actions, IsEmpty());
+        return admission.client;
+    }
     Actions say(ClientId client, const std::string& line) { return board.handle(client, line, now).value(); }
 
     /// The reply to a request after which the client is sent away.
@@ -70,6 +82,12 @@ protected:
         const Tell notice = std::get<Tell>(actions.at(0));
         EXPECT_EQ(actions, (Actions{Tell{host, notice.line}}));
         return replace_all(notice.line, "INCOMING ", "JOIN ");
+    }
+
+    /// For a test that plays several rounds, each with a server of its own.
+    void start_afresh() {
+        std::destroy_at(&board);
+        std::construct_at(&board, Store::open(":memory:").value(), limits);
     }
 
     const Limits limits;
@@ -153,7 +171,7 @@ TEST_F(SwitchboardTest, ACrowdOfNetworksCannotKeepAPcBusyForOneThatCallsSeldom) 
     constexpr Duration EXPIRY_EVERY = 250ms;
     constexpr int TRIES = 10;
     for (const int networks : {2, 3, 4, 10, 40}) {
-        board = Switchboard(Store::open(":memory:").value(), limits);
+        start_afresh();
         go_online(HOME, DESK);
 
         // Each network of the crowd calls four times a second, more often than it is allowed to, and they take turns.
@@ -196,11 +214,14 @@ TEST_F(SwitchboardTest, OneNetworkCannotTakeAllConnectionsOrIds) {
     EXPECT_EQ(ask(AWAY, register_line(LAPTOP + 1)), "ERR blocked");
     const ClientId known = go_online(AWAY, DESK);
 
-    for (size_t i = 1; i < limits.connections_per_network; ++i) arrive(AWAY);
-    EXPECT_FALSE(board.admit(AWAY, now));
+    // Answered clients that do not hang up.
+    for (size_t i = 1; i < limits.connections_per_network; ++i) (void)say(arrive(AWAY), "ONLINE 1");
+    const ClientId refused = arrive(AWAY);
+    EXPECT_EQ(say(refused, "ONLINE 1"), Actions{Drop{refused}});
     go_online(HOME, LAPTOP);
     (void)board.leave(known);
-    EXPECT_TRUE(board.admit(AWAY, now));
+    (void)board.leave(refused);
+    EXPECT_EQ(ask(AWAY, "ONLINE 1"), "ONLINE 0");
 }
 
 TEST_F(SwitchboardTest, AnOfficeOfAddressBooksIsAlwaysAnswered) {
@@ -225,7 +246,7 @@ TEST_F(SwitchboardTest, NoNetworkCanListTheOnlineIds) {
     constexpr int SECONDS = 30;
     const std::string line = online_line(LINE);
     for (const std::vector<Network>& networks : askers) {
-        board = Switchboard(Store::open(":memory:").value(), limits);
+        start_afresh();
         int ids_answered = 0;
         for (int tenth = 0; tenth < SECONDS * 10; ++tenth) {
             (void)board.expire(now = Instant{} + tenth * 100ms);
@@ -327,6 +348,123 @@ TEST_F(SwitchboardTest, HelpRequestsAreLimitedInAll) {
         }
     }
     EXPECT_EQ(accepted, limits.help_in_all.burst);
+}
+
+/// Small enough to fill: 4 places for connections that have said nothing yet, at most 2 of one network, and 16 for
+/// the others, at most 6 of one network.
+constexpr Limits CROWDED{.connections = 20, .unspoken = 4, .unspoken_per_network = 2, .connections_per_network = 6};
+
+class CrowdedSwitchboardTest : public SwitchboardTest {
+protected:
+    CrowdedSwitchboardTest() : SwitchboardTest(CROWDED) {}
+
+    /// Who had to make room for a connection of this network.
+    std::vector<ClientId> crowded_out(const Network& network, ClientId* client = nullptr) {
+        Admission admission = board.admit(network, now);
+        if (client != nullptr) *client = admission.client;
+        std::vector<ClientId> dropped;
+        for (const Action& action : admission.actions) dropped.push_back(std::get<Drop>(action).client);
+        for (const ClientId id : dropped) EXPECT_THAT(board.leave(id), IsEmpty());
+        return dropped;
+    }
+};
+
+TEST_F(CrowdedSwitchboardTest, ConnectionsThatSayNothingMakeRoomForTheirOwnNetworksPcs) {
+    const ClientId first = arrive(AWAY);
+    const ClientId second = arrive(AWAY);
+    EXPECT_EQ(crowded_out(AWAY), std::vector{first});
+    EXPECT_EQ(crowded_out(AWAY), std::vector{second});
+
+    // However many more the network opens, its registered PCs keep their places, and a new one still registers.
+    const auto register_among_them = [&](PcId id) {
+        ClientId pc = 0;
+        EXPECT_EQ(crowded_out(AWAY, &pc).size(), 1U);
+        EXPECT_EQ(say(pc, register_line(id)), (Actions{Tell{pc, "OK"}}));
+        return pc;
+    };
+    const ClientId desk = register_among_them(DESK);
+    EXPECT_THAT(crowded_out(AWAY), IsEmpty());
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(crowded_out(AWAY).size(), 1U);
+    register_among_them(LAPTOP);
+    EXPECT_EQ(ask(HOME, "ONLINE 111111111 222222222"), "ONLINE 1 1");
+    call(arrive(HOME), DESK, desk);
+}
+
+TEST_F(CrowdedSwitchboardTest, TheNetworkThatSaysLeastMakesRoomFirst) {
+    ClientId pc = 0;
+    EXPECT_THAT(crowded_out(HOME, &pc), IsEmpty());
+    // Two networks that open connections as fast as they can: each new one takes the place of the oldest of the
+    // network that holds the most, never of the one that holds one.
+    size_t turned_away = 0;
+    for (int i = 0; i < 30; ++i) {
+        const auto dropped = crowded_out(fmt::format("192.0.2.{}", i % 2));
+        EXPECT_THAT(dropped, Not(Contains(pc)));
+        turned_away += dropped.size();
+    }
+    EXPECT_EQ(turned_away, 30 - 3);  // Each once all four places are taken.
+    EXPECT_EQ(say(pc, register_line(DESK)), (Actions{Tell{pc, "OK"}}));
+}
+
+TEST_F(CrowdedSwitchboardTest, WhenAllPlacesAreTakenTheAnsweredGiveWayAndThenTheNetworkWithTheMostRegistrations) {
+    std::vector<ClientId> oldest;
+    for (int network = 1; network <= 4; ++network) {
+        oldest.push_back(go_online(fmt::format("192.0.2.{}", network), DESK + 10 * network));
+        for (int i = 1; i < (network == 4 ? 3 : 4); ++i)
+            go_online(fmt::format("192.0.2.{}", network), DESK + 10 * network + i);
+    }
+    const ClientId lingering = arrive(HOME);
+    (void)say(lingering, "ONLINE 1");  // and never hangs up: all 16 places are taken
+
+    const ClientId first = arrive("192.0.2.9");
+    EXPECT_EQ(say(first, register_line(LAPTOP)), (Actions{Tell{first, "OK"}, Drop{lingering}}));
+    EXPECT_THAT(board.leave(lingering), IsEmpty());
+    // A network that holds as many registrations as any other finds no room.
+    const ClientId refused = arrive("192.0.2.1");
+    EXPECT_EQ(say(refused, "ONLINE 1"), Actions{Drop{refused}});
+    EXPECT_THAT(board.leave(refused), IsEmpty());
+    // One that holds fewer takes the place of the oldest of one that holds the most.
+    const ClientId second = arrive(HOME);
+    EXPECT_EQ(say(second, register_line(LAPTOP + 1)), (Actions{Tell{second, "OK"}, Drop{oldest[2]}}));
+    EXPECT_THAT(board.leave(oldest[2]), IsEmpty());
+}
+
+using SavedRecords = test::FreshPc;
+
+TEST_F(SavedRecords, AKnownPcIsSavedAtMostOncePerIntervalWithoutLosingTheLatest) {
+    const std::string file = root / "data.db";
+    // Read through a connection of its own.
+    const auto saved_macs = [&] { return Store::open(file).value().find_pc(DESK).value().value().mac_addresses; };
+    const Limits limits;
+    Instant now{};
+    {
+        Switchboard board(Store::open(file).value(), limits);
+        const auto register_with = [&](int mac) {
+            const ClientId client = board.admit(HOME, now).client;
+            EXPECT_EQ(board.handle(client, register_line(DESK, fmt::format("mac={:012X}", mac)), now).value(),
+                      (Actions{Tell{client, "OK"}}));
+            return client;
+        };
+        (void)board.leave(register_with(1));
+        EXPECT_EQ(saved_macs(), "000000000001");
+        for (int mac = 2; mac <= 50; ++mac) (void)board.leave(register_with(mac));
+        EXPECT_EQ(saved_macs(), "000000000001");
+
+        // A wake-up uses the latest at once.
+        const ClientId helper = board.admit(HOME, now).client;
+        (void)board.handle(helper, register_line(LAPTOP), now);
+        const ClientId asker = board.admit(HOME, now).client;
+        EXPECT_EQ(board.handle(asker, "WAKE 111111111", now).value().back(),
+                  (Action{Tell{helper, "WAKE 000000000032"}}));
+
+        EXPECT_TRUE(board.save_due(now + limits.save_interval - 1ms));
+        EXPECT_EQ(saved_macs(), "000000000001");
+        now += limits.save_interval;
+        EXPECT_TRUE(board.save_due(now));
+        EXPECT_EQ(saved_macs(), "000000000032");
+        (void)board.leave(register_with(51));
+        EXPECT_EQ(saved_macs(), "000000000032");
+    }
+    EXPECT_EQ(saved_macs(), "000000000033");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "support/allocations.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -37,7 +40,32 @@ void count_release(const volatile void* pointer) {
     }
 }
 
+std::atomic<bool> counting_others = false;
+pthread_t asking_thread{};
+std::atomic<ptrdiff_t> others_held = 0;
+
+void count_others_allocation(const volatile void*, size_t size) {
+    if (counting_others && pthread_equal(pthread_self(), asking_thread) == 0)
+        others_held += static_cast<ptrdiff_t>(size);
+}
+
+void count_others_release(const volatile void* pointer) {
+    if (counting_others && pointer != nullptr && pthread_equal(pthread_self(), asking_thread) == 0) {
+        others_held -= static_cast<ptrdiff_t>(__sanitizer_get_allocated_size(pointer));
+    }
+}
+
 }  // namespace
+
+ptrdiff_t held_by_other_threads() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        asking_thread = pthread_self();
+        __sanitizer_install_malloc_and_free_hooks(count_others_allocation, count_others_release);
+        counting_others = true;
+    });
+    return others_held;
+}
 
 size_t allocation_peak(const std::function<void()>& work) {
     static std::once_flag installed;
