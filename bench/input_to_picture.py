@@ -16,9 +16,9 @@ ROUNDS = 40
 ALLOWANCE_MS = 50 + 15
 CLICK_TIMER = Path(__file__).parents[1] / "tests/lab/click_timer.py"
 # From one moment to the next, in the order in which a click becomes a picture.
-STAGES = (("the click sent", None, "sent"), ("shown by the host", "sent", "shown"),
-          ("the picture sent", "shown", "arrived"), ("through the wire", "arrived", "received"),
-          ("decoded", "received", "acknowledged"), ("drawn", "acknowledged", "changed"))
+STAGES = (("the viewer sent the click", None, "sent"), ("the host's program drew its answer", "sent", "shown"),
+          ("the host captured, coded and sent it", "shown", "arrived"), ("the wire", "arrived", "received"),
+          ("the viewer decoded it", "received", "acknowledged"), ("and drew it", "acknowledged", "changed"))
 
 
 def parse(line):

@@ -1,12 +1,12 @@
 """Clicks at one point of an X screen and times how long until a pixel at another point changes its colour.
 
 Runs on a node, as `python3 click_timer.py CLICK_X CLICK_Y WATCH_X WATCH_Y ROUNDS PEER`, and prints one line a round:
-the milliseconds until the pixel changed, then when, counted from the click, the node's TCP traffic with the address
-PEER showed the click leaving, the picture arriving (its first and its last packet) and the answer to the picture
-leaving, or "-" for what was not seen. The click and the look both go through one X connection, so no other program's
-start-up counts, and the pixel is read on its own, which takes well under a millisecond. The packets are stamped by the
-kernel as they pass, so however late this program reads them, their times hold. The clicks come at random moments, as
-a person's do.
+the milliseconds until the pixel changed, the `time.monotonic()` of the click, and then in milliseconds from the click
+when the node's TCP traffic with the address PEER showed the click leaving, the picture arriving (its first and its
+last packet) and the acknowledgement of the picture leaving, or "-" for what was not seen. The click and the look both
+go through one X connection, so no other program's start-up counts, and the pixel is read on its own, which takes well
+under a millisecond. The packets are stamped by the kernel as they pass, so however late this program reads them, their
+times hold. The clicks come at random moments, as a person's do.
 """
 
 import ctypes
@@ -82,7 +82,8 @@ class Wire:
     def times_since(self, clicked):
         """Milliseconds from the click: the click sent, the picture's first and last packet, its answer sent."""
         with self.lock:
-            later = [(moment - clicked, outgoing, size) for moment, outgoing, size in self.segments if moment >= clicked]
+            later = [(moment - clicked, outgoing, size) for moment, outgoing, size in self.segments
+                     if moment >= clicked]
         sent = next((moment for moment, outgoing, _ in later if outgoing), None)
         if sent is None:
             return [None] * 4
