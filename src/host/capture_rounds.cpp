@@ -13,9 +13,10 @@ constexpr Duration UNAVAILABLE_RETRY = 200ms;
 }  // namespace
 
 CaptureRounds::CaptureRounds(platform::MonitorHandle first_monitor, bool viewer_v2, CaptureSettings& settings,
-                             bool for_machine)
+                             bool for_machine, Duration period)
     : viewer_v2_(viewer_v2),
       settings_(settings),
+      period_(period),
       applied_quality_(settings.quality),
       desktop_(for_machine),
       source_(first_monitor, for_machine),
@@ -24,12 +25,12 @@ CaptureRounds::CaptureRounds(platform::MonitorHandle first_monitor, bool viewer_
 }
 
 Result<CaptureRound> CaptureRounds::run_round(Instant start, Instant now) {
-    CaptureRound round{.monitors = apply_selection()};
+    CaptureRound round{.monitors = apply_selection(), .length = period_};
     apply_quality();
     const bool video = settings_.video;
     desktop_.follow_input_desktop(now);
 
-    const auto patience = std::max(1ms, std::chrono::floor<std::chrono::milliseconds>(start + ROUND_PERIOD - now));
+    const auto patience = std::max(1ms, std::chrono::floor<std::chrono::milliseconds>(start + period_ - now));
     const Grabbed grabbed = TRY(source_.grab({now, patience, !coder_.has_previous()}, coder_.current_frame()));
     settings_.shared_rect.store(source_.area());
     round.picture = TRY(code(grabbed, video));

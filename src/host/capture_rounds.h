@@ -6,11 +6,10 @@
 #include "host/capture_settings.h"
 #include "host/input_desktop.h"
 #include "host/picture_coder.h"
+#include "host/round_pacing.h"
 #include "host/screen_source.h"
 
 namespace tulm {
-
-inline constexpr Duration ROUND_PERIOD = 50ms;
 
 /// What to send, in this order, and when to go on.
 struct CaptureRound {
@@ -23,7 +22,7 @@ struct CaptureRound {
 class CaptureRounds {
 public:
     CaptureRounds(platform::MonitorHandle first_monitor, bool viewer_v2, CaptureSettings& settings,
-                  bool for_machine = machine_mode());
+                  bool for_machine = machine_mode(), Duration period = ROUND_PERIOD);
 
     /// A round that was due at `start` and really begins at `now`. It may wait for the screen until its period is over.
     [[nodiscard]] Result<CaptureRound> run_round(Instant start, Instant now);
@@ -35,6 +34,7 @@ private:
 
     bool viewer_v2_;
     CaptureSettings& settings_;
+    Duration period_;
     std::optional<uint8_t> applied_selection_;
     QualityLevel applied_quality_;
     /// Before the source, so that the thread leaves a desktop only when nothing of that desktop is held any more.

@@ -87,7 +87,10 @@ public:
     void handle(SessionMessage message) {
         if (files_.handle_file_message(message)) return;
         desktop_.follow_input_desktop();
+        // The viewer waits to see what these change, so the capture loop looks soon after them.
+        const bool awaits_answer = is_one_of<MouseButton, Wheel, Key>(message);
         std::visit([this](auto& content) { apply(std::move(content)); }, message);
+        if (awaits_answer) session_.settings.input.note();
     }
 
 private:

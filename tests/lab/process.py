@@ -7,6 +7,7 @@ import select
 import signal
 import subprocess
 import threading
+import time
 from pathlib import Path
 
 from .waiting import PATIENCE, wait_until
@@ -42,6 +43,18 @@ class Process:
     def lines(self):
         """The finished lines of the output."""
         return [line.removesuffix("\r") for line in self.output.split("\n")[:-1]]
+
+    @property
+    def timed_lines(self):
+        """The finished lines of the standard output, each with the `time.monotonic()` at which its end arrived."""
+        self._read_what_is_there()
+        with self._lock:
+            chunks = [(arrived, chunk) for pipe, chunk, arrived in self._chunks if pipe is self._launcher.stdout]
+        lines, text = [], b""
+        for arrived, chunk in chunks:
+            *finished, text = (text + chunk).split(b"\n")
+            lines += [(arrived, line.decode(errors="replace").removesuffix("\r")) for line in finished]
+        return lines
 
     @property
     def exit_code(self):
@@ -120,13 +133,13 @@ class Process:
 
     def _received(self, *pipes):
         self._read_what_is_there()
-        return b"".join(chunk for pipe, chunk in self._chunks if pipe in pipes)
+        return b"".join(chunk for pipe, chunk, _ in self._chunks if pipe in pipes)
 
     def _read_what_is_there(self):
         with self._lock:
             for pipe in list(self._open):
                 while chunk := pipe.read(1 << 16):
-                    self._chunks.append((pipe, chunk))
+                    self._chunks.append((pipe, chunk, time.monotonic()))
                 if chunk == b"":
                     self._open.remove(pipe)
 

@@ -111,6 +111,8 @@ TEST_F(MessageLoop, InputIsReplayedAndWhatIsStillHeldIsReleasedAtTheEnd) {
         ElementsAre("move 32759 0", "wheel -120", "left down", "left up", "right down", "key 65 down", "key 65 down",
                     "extended key 163 down", "key 16 down", "key 17 down", "key 16 down", "key 27 down", "key 27 up",
                     "key 16 up", "key 17 up", "extended key 91 down", "extended key 91 up", "lock"));
+    // Each press, release, key and wheel turn, but not a move: the capture loop looks soon after them.
+    EXPECT_EQ(session.settings.input.load().count, 9u);
     hang_up();
     EXPECT_THAT(fakes::injected().load(), ElementsAre("key 65 up", "extended key 163 up", "right up"));
     EXPECT_TRUE(session.end.stop_requested());
@@ -125,6 +127,7 @@ TEST_F(MessageLoop, WithoutPermissionsOnlyThePictureCanBeSteered) {
                       Control{ControlCmd::VideoOn}, Control{ControlCmd::RequestKeyFrame}}),
                 IsEmpty());
     EXPECT_THAT(fakes::injected().load(), IsEmpty());
+    EXPECT_EQ(session.settings.input.load().count, 0u);
     EXPECT_THAT(session.feed->load().chat, IsEmpty());
     EXPECT_THAT(session.feed->load().events, IsEmpty());
     EXPECT_EQ(console_output(), "");
