@@ -89,7 +89,8 @@ bool can_be_peer(const platform::Endpoint& peer, const platform::Endpoint& own) 
     // Below ::1:0:0 lie only the unspecified address, loopback and the long deprecated IPv4-compatible form.
     const auto bytes = v6.to_bytes();
     constexpr size_t COMPATIBLE_PREFIX = 12;
-    const bool low = std::all_of(bytes.begin(), bytes.begin() + COMPATIBLE_PREFIX, [](uint8_t byte) { return byte == 0; });
+    const bool low =
+        std::all_of(bytes.begin(), bytes.begin() + COMPATIBLE_PREFIX, [](uint8_t byte) { return byte == 0; });
     return !low && !v6.is_multicast();
 }
 

@@ -65,9 +65,10 @@ Result<Handle> open_relative(const Handle& parent, std::wstring_view name, ACCES
     InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, parent.get(), nullptr);
     IO_STATUS_BLOCK io{};
     HANDLE opened = nullptr;
-    const NTSTATUS status = NtCreateFile(&opened, rights | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
-                                         options | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    const NTSTATUS status =
+        NtCreateFile(&opened, rights | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
+                     options | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (status < 0) return os_error(RtlNtStatusToDosError(status));
     return Handle(opened);
 }
@@ -129,7 +130,8 @@ Result<> File::sync() {
 
 Result<bool> File::write_stream(std::string_view stream, ByteView content) const {
     DWORD features = 0;
-    TRY(check(GetVolumeInformationByHandleW(state_->handle.get(), nullptr, 0, nullptr, nullptr, &features, nullptr, 0)));
+    TRY(check(
+        GetVolumeInformationByHandleW(state_->handle.get(), nullptr, 0, nullptr, nullptr, &features, nullptr, 0)));
     if ((features & FILE_NAMED_STREAMS) == 0) return false;
     const std::wstring name = L":" + widen(stream);
     const auto written = TRY(open_relative(state_->handle, name, GENERIC_WRITE, FILE_OVERWRITE_IF, 0));
@@ -167,8 +169,8 @@ Result<Folder> Folder::open(const Path& path, Links links) {
 Result<File> Folder::create_new_file(const Path& name) const {
     if (!is_plain_name(name.native())) return os_error(ERROR_INVALID_NAME);
     // A link that already has the name counts as taken, and is not followed.
-    auto handle = TRY(open_relative(state_->handle, name.native(), GENERIC_WRITE | DELETE, FILE_CREATE,
-                                    FILE_OPEN_REPARSE_POINT));
+    auto handle =
+        TRY(open_relative(state_->handle, name.native(), GENERIC_WRITE | DELETE, FILE_CREATE, FILE_OPEN_REPARSE_POINT));
     return File(std::make_unique<File::State>(std::move(handle)));
 }
 

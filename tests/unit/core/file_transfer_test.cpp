@@ -126,7 +126,8 @@ TEST_F(FileReceiving, TheSessionUsersFilesAreSavedWithTheirRightsAndNeverThrough
     std::vector<platform::Account> acting;
     // A handle keeps the rights that it was opened with, so writing to it, or removing the file by it, needs none.
     const FileFault watch([&](FileOperation operation, const Path&) {
-        if (operation != FileOperation::Read && operation != FileOperation::Write && operation != FileOperation::Remove) {
+        if (operation != FileOperation::Read && operation != FileOperation::Write &&
+            operation != FileOperation::Remove) {
             acting.push_back(fakes::acting_account());
         }
         return false;
