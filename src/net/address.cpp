@@ -86,7 +86,7 @@ bool can_be_peer(const platform::Endpoint& peer, const platform::Endpoint& own) 
     }
     if (address->is_v4()) return can_be_unicast_peer(address->to_v4());
     const auto v6 = address->to_v6();
-    // Below ::1:0:0 lie only the unspecified address, loopback and the long deprecated IPv4-compatible form.
+    // In ::/96 lie only the unspecified address, loopback and the long deprecated IPv4-compatible form.
     const auto bytes = v6.to_bytes();
     constexpr size_t COMPATIBLE_PREFIX = 12;
     const bool low =
