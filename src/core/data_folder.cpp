@@ -28,8 +28,13 @@ Path program_data_dir() {
     return folder ? *folder : to_path(platform::env_var("ProgramData").value_or("C:\\ProgramData"));
 }
 
+Path machine_data_base() {
+    const auto chosen = platform::machine_env_var("OSKATULM_DATA");
+    return chosen ? to_path(*chosen) : program_data_dir();
+}
+
 void use_machine_data_folder() {
-    platform::set_env_var("APPDATA", platform::env_var("OSKATULM_DATA").value_or(path_text(program_data_dir())));
+    platform::set_env_var("APPDATA", path_text(machine_data_base()));
     runs_for_machine = true;
 }
 

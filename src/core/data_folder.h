@@ -21,8 +21,12 @@ inline constexpr std::string_view DATA_FOLDER_NAME = "OSKATULM";
 [[nodiscard]] Path data_dir();
 [[nodiscard]] Path program_data_dir();
 
-/// For the service and the agent, once and before anything touches the data folder: moves it to ProgramData (or to
-/// `OSKATULM_DATA`) and turns `machine_mode` on.
+/// The folder that holds the machine's data folder: ProgramData, or the system variable `OSKATULM_DATA`. The installer
+/// and the service both read that from the machine's environment, so that they find the same folder whatever
+/// environment each was started with.
+[[nodiscard]] Path machine_data_base();
+/// For the service and the agent, once and before anything touches the data folder: moves it to `machine_data_base`
+/// and turns `machine_mode` on.
 void use_machine_data_folder();
 /// True when the process runs for the machine, so that "the user" is whoever is signed in at the console.
 [[nodiscard]] bool machine_mode();

@@ -13,34 +13,24 @@ namespace {
 constexpr std::string_view ZONE_STREAM = "Zone.Identifier";
 constexpr std::string_view INTERNET_ZONE = "[ZoneTransfer]\r\nZoneId=3\r\n";
 
-/// Closes it first: Windows removes no file that is open.
-void discard(NewFile created) {
-    const Path path = std::move(created.path);
-    {
-        const platform::File closing = std::move(created.file);
-    }
-    (void)platform::remove_file(path);
-}
-
 /// Marked before any of it arrives, so that it can never be opened unmarked. A file system without streams, such as
-/// FAT, cannot carry the mark; Windows' own downloads arrive unmarked there too.
-Result<NewFile> create_marked_file(const Path& folder, const std::string& name) {
-    NewFile created = TRY(create_new_file(folder, name));
-    const auto marked = platform::write_file_stream(created.path, ZONE_STREAM, as_bytes(INTERNET_ZONE));
+/// FAT, cannot carry the mark; Windows' own downloads arrive unmarked there too. Both the mark and the removal go by
+/// the file's handle, since its name may lead elsewhere by now.
+Result<NewFile> create_marked_file(const Path& folder, const std::string& name, platform::Folder::Links links) {
+    NewFile created = TRY(create_new_file(folder, name, links));
+    const auto marked = created.file.write_stream(ZONE_STREAM, as_bytes(INTERNET_ZONE));
     if (!marked) {
-        discard(std::move(created));
+        (void)created.file.remove_when_closed();
         return fail(marked.error().wrapped("could not mark it as downloaded"));
     }
     return created;
 }
 
 Result<NewFile> create_in_users_folder(const Path& folder, const std::string& name, platform::Account account) {
-    TRY(platform::create_folders(folder));
-    // A user could link the shared folder to one of their own, and so read the files sent to another user.
-    if (account == platform::Account::SessionUser && !platform::is_plain_folder(folder)) {
-        return fail("the folder is a link");
-    }
-    return create_marked_file(folder, name);
+    // A user could link the shared folder to one of their own, and so read the files sent to another user. The file
+    // is made in the folder that was found to be none, whatever its path leads to by then.
+    const bool shared = account == platform::Account::SessionUser;
+    return create_marked_file(folder, name, shared ? platform::Folder::Links::Refuse : platform::Folder::Links::Follow);
 }
 
 }  // namespace
@@ -113,11 +103,11 @@ void FileReceiver::finish(const FileEnd& message) {
 
 void FileReceiver::give_up(OpenFiles::iterator entry, const Error& reason) {
     const Path path = std::move(entry->second.path);
-    open_files_.erase(entry);  // which closes it: Windows removes no file that is open
     // Under its name, a part of the file would pass for all of it. Removing it also frees a disk that filled up; if
-    // that fails too, the failure reported below still tells that the file is not whole. The user's rights keep the
-    // system account from removing another file that a link put in its place.
-    (void)platform::with_rights_of(account_, [&] { (void)platform::remove_file(path); });
+    // that fails too, the failure reported below still tells that the file is not whole. It goes by its handle, so
+    // that no other file that a link has put under its name is removed.
+    (void)entry->second.file.remove_when_closed();
+    open_files_.erase(entry);  // which closes it, and so removes it
     report_failure(display_file_name(path), reason);
 }
 

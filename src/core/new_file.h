@@ -17,7 +17,9 @@ struct NewFile {
     platform::File file;
 };
 
-/// Creates the folder if need be. Never overwrites: a name that is taken gets a number.
-[[nodiscard]] Result<NewFile> create_new_file(const Path& folder, const std::string& name);
+/// Creates the folder if need be, and the file in the folder that `folder` named when it was opened. Never overwrites:
+/// a name that is taken gets a number.
+[[nodiscard]] Result<NewFile> create_new_file(const Path& folder, const std::string& name,
+                                              platform::Folder::Links links = platform::Folder::Links::Follow);
 
 }  // namespace tulm

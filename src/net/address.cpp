@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <boost/asio/ip/address_v6.hpp>
+#include <boost/asio/ip/address.hpp>
 
 #include "base/text.h"
 
@@ -35,6 +35,25 @@ bool is_visible_ascii(std::string_view text) {
     return std::ranges::all_of(text, [](char character) { return character > ' ' && character <= '~'; });
 }
 
+/// "This network" (0.0.0.0/8), loopback, multicast and the reserved block with the limited broadcast at its end.
+bool can_be_unicast_peer(const boost::asio::ip::address_v4& address) {
+    const uint8_t first = address.to_bytes()[0];
+    constexpr uint8_t THIS_NETWORK = 0;
+    constexpr uint8_t FIRST_RESERVED = 240;
+    return first != THIS_NETWORK && !address.is_loopback() && !address.is_multicast() && first < FIRST_RESERVED;
+}
+
+std::optional<boost::asio::ip::address> numeric_address(const std::string& text) {
+    boost::system::error_code error;
+    auto address = boost::asio::ip::make_address(text, error);
+    if (error) return std::nullopt;
+    // A mapped IPv4 address is that address, also to the system that sends to it.
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6());
+    }
+    return address;
+}
+
 }  // namespace
 
 Result<HostAndPort> parse_host_and_port(std::string_view text) {
@@ -56,6 +75,23 @@ std::optional<platform::Endpoint> parse_endpoint(std::string_view text) {
     const bool numeric = text.starts_with('[') ? is_ipv6_address(parsed->host) : is_ipv4_address(parsed->host);
     if (!numeric) return std::nullopt;
     return platform::Endpoint{parsed->host, parsed->port};
+}
+
+bool can_be_peer(const platform::Endpoint& peer, const platform::Endpoint& own) {
+    const auto address = numeric_address(peer.address);
+    if (!address || peer.port == 0) return false;
+    if (address->is_loopback()) {
+        const auto own_address = numeric_address(own.address);
+        return own_address && own_address->is_loopback();
+    }
+    if (address->is_v4()) return can_be_unicast_peer(address->to_v4());
+    const auto v6 = address->to_v6();
+    // In ::/96 lie only the unspecified address, loopback and the long deprecated IPv4-compatible form.
+    const auto bytes = v6.to_bytes();
+    constexpr size_t COMPATIBLE_PREFIX = 12;
+    const bool low =
+        std::all_of(bytes.begin(), bytes.begin() + COMPATIBLE_PREFIX, [](uint8_t byte) { return byte == 0; });
+    return !low && !v6.is_multicast();
 }
 
 Result<WebUrl> parse_url(std::string_view text) {

@@ -23,6 +23,11 @@ struct HostAndPort {
 /// The reverse of `Endpoint::text`: numeric addresses only, and no white space.
 [[nodiscard]] std::optional<platform::Endpoint> parse_endpoint(std::string_view text);
 
+/// False for an address that no other PC can have: unspecified, loopback (unless `own` is loopback too, as when the
+/// server runs on this PC), multicast, broadcast or reserved, an IPv6 form of one of those, and port 0. A private
+/// address stays possible: a server inside a company's network sees its PCs under theirs.
+[[nodiscard]] bool can_be_peer(const platform::Endpoint& peer, const platform::Endpoint& own);
+
 /// A "ws", "wss", "http" or "https" URL.
 struct WebUrl {
     /// In lower case.

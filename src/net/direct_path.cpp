@@ -1,5 +1,6 @@
 #include "net/direct_path.h"
 
+#include "net/address.h"
 #include "net/rendezvous.h"
 #include "platform/system.h"
 
@@ -66,12 +67,16 @@ Task<std::optional<DirectLink>> try_direct_path(RelaySocket& socket, bool decide
     Result<Udp::socket> udp = open_direct_socket(strand);
     std::optional<platform::Endpoint> own;
     if (udp) own = co_await query_public_address(*udp, Clock::now() + limits.public_address);
+    // What the server saw of this PC must be an address that a peer can send to, or announcing it is useless.
+    if (own && !can_be_peer(*own, *own)) own.reset();
 
     const std::string announcement = own ? own->text() : std::string(UNKNOWN_ADDRESS);
     const bool announced = co_await send_p2p_word(socket, announcement);
     if (!announced) co_return std::nullopt;
     const std::string peer_announcement = co_await read_p2p_line(socket, limits.announcement);
-    const std::optional<platform::Endpoint> peer = parse_endpoint(peer_announcement);
+    std::optional<platform::Endpoint> peer = parse_endpoint(peer_announcement);
+    // Or a stranger who calls this PC by its ID could have it send datagrams to any address of its own network.
+    if (peer && !(own && can_be_peer(*peer, *own))) peer.reset();
 
     std::optional<DirectLink> link;
     if (own && peer) link = co_await punch_and_link(std::move(*udp), to_socket_address<Udp>(*peer), decider, limits);

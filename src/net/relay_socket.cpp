@@ -35,6 +35,7 @@ struct RelaySocket::State {
     explicit State(const Strand& strand) : stream(strand) {
         stream.auto_fragment(false);
         stream.write_buffer_bytes(WRITE_BUFFER_SIZE);
+        stream.read_message_max(MAX_RELAY_MESSAGE_SIZE);
     }
 
     Task<Result<>> connect(const WebUrl& url, const std::optional<platform::Endpoint>& address, Instant deadline) {

@@ -11,6 +11,11 @@
 
 namespace tulm {
 
+/// The largest message that a server sends. It passes on none larger than this from the other PC, four times what
+/// one read of the session's bridge sends, and its own lines are far shorter: the answer to the longest request that it
+/// takes (32 KiB of IDs) is a few KiB. A longer message fails the connection.
+inline constexpr size_t MAX_RELAY_MESSAGE_SIZE = 1024 * 1024;
+
 struct RelayMessage {
     enum class Kind {
         Text,

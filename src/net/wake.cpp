@@ -84,13 +84,20 @@ std::vector<platform::Endpoint> wake_targets(std::span<const std::string> lan_ad
     return targets;
 }
 
+std::vector<std::string_view> macs_to_wake(std::string_view mac_list) {
+    std::vector<std::string_view> macs;
+    for (const std::string_view mac_text : split(mac_list, ',')) {
+        if (macs.size() == MAX_REPORTED_MACS) break;
+        if (magic_packet(mac_text)) macs.push_back(mac_text);
+    }
+    return macs;
+}
+
 void send_wake_packet(std::string_view mac_list) {
     const auto targets = wake_targets(lan_ipv4_addresses());
-    for (const std::string_view mac_text : split(mac_list, ',')) {
-        const auto packet = magic_packet(mac_text);
-        if (!packet) continue;
+    for (const std::string_view mac_text : macs_to_wake(mac_list)) {
         print_line("sending a wake-up packet for {}", mac_text);
-        broadcast(*packet, targets);
+        broadcast(magic_packet(mac_text).value(), targets);
     }
 }
 

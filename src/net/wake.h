@@ -21,7 +21,10 @@ namespace tulm {
 /// The general broadcast and that of each address's /24 network, on both of the usual ports.
 [[nodiscard]] std::vector<platform::Endpoint> wake_targets(std::span<const std::string> lan_addresses);
 
-/// Broadcasts a magic packet for each readable address of a list separated by ",".
+/// The readable addresses of a list separated by ",", at most as many as a PC reports: the server keeps no more, so a
+/// longer list is not a well-behaved server's, and each would cost a round of broadcasts.
+[[nodiscard]] std::vector<std::string_view> macs_to_wake(std::string_view mac_list);
+/// Broadcasts a magic packet for each of `macs_to_wake`.
 void send_wake_packet(std::string_view mac_list);
 
 }  // namespace tulm

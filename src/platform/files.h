@@ -35,9 +35,43 @@ public:
     /// Waits until what was written is on the disk.
     [[nodiscard]] Result<> sync();
 
+    /// Writes a named stream that this very file carries beside its content, replacing one of that name, whatever
+    /// the file's name leads to by now. False where the file system keeps no such streams, as FAT keeps none.
+    [[nodiscard]] Result<bool> write_stream(std::string_view stream, ByteView content) const;
+    /// For a file that `Folder::create_new_file` made: removes this very file when it is closed, whatever its name
+    /// leads to by now.
+    Result<> remove_when_closed() const;
+
 private:
+    friend class Folder;
     struct State;
     explicit File(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+/// A folder held by its handle, so that a file made in it lands in that folder, whatever its path, or a folder on
+/// the way there, comes to lead to once it is open.
+class Folder {
+public:
+    enum class Links {
+        Follow,
+        /// Fails with `ErrorKind::PermissionDenied` if the path names a link or junction, as `is_plain_folder` tells.
+        Refuse,
+    };
+
+    [[nodiscard]] static Result<Folder> open(const Path& path, Links links);
+
+    Folder(Folder&&) noexcept;
+    Folder& operator=(Folder&&) noexcept;
+    ~Folder();
+
+    /// A name without folders. Fails with `ErrorKind::AlreadyExists` if it is taken, also by a link, which is never
+    /// followed.
+    [[nodiscard]] Result<File> create_new_file(const Path& name) const;
+
+private:
+    struct State;
+    explicit Folder(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
 
@@ -53,10 +87,6 @@ Result<> remove_folder(const Path& path);
 [[nodiscard]] bool path_exists(const Path& path);
 /// A folder, and not a link or junction to one.
 [[nodiscard]] bool is_plain_folder(const Path& path);
-
-/// Writes a named stream that the file carries beside its content, replacing one of that name. False where the file
-/// system keeps no such streams, as FAT keeps none.
-[[nodiscard]] Result<bool> write_file_stream(const Path& file, std::string_view stream, ByteView content);
 
 struct FileInfo {
     bool is_folder = false;

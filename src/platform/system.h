@@ -27,6 +27,11 @@ void load_direct3d();
 [[nodiscard]] std::optional<std::string> env_var(std::string_view name);
 /// For the variables that switch something on by being there: whatever the value, empty or not valid Unicode.
 [[nodiscard]] bool env_var_is_set(std::string_view name);
+/// A variable of the machine's environment, the system variables from which Windows makes a service's environment,
+/// read where Windows keeps them rather than from this process's environment, which may be a user's or older. None
+/// when it is unset, not plain text (one that names other variables would be expanded differently by each reader), or
+/// not valid Unicode.
+[[nodiscard]] std::optional<std::string> machine_env_var(std::string_view name);
 void set_env_var(std::string_view name, std::string_view value);
 void remove_env_var(std::string_view name);
 

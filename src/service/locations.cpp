@@ -30,11 +30,11 @@ bool is_service_installed() {
 }
 
 Path machine_data_dir() {
-    return program_data_dir() / DATA_FOLDER_NAME;
+    return machine_data_base() / DATA_FOLDER_NAME;
 }
 
 Path update_now_path() {
-    return machine_data_dir() / "update-now.txt";
+    return program_data_dir() / DATA_FOLDER_NAME / "update-now.txt";
 }
 
 Path program_files_dir() {

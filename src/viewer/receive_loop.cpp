@@ -6,6 +6,7 @@
 #include "core/file_receiver.h"
 #include "core/wallpaper_store.h"
 #include "platform/console.h"
+#include "viewer/held_messages.h"
 #include "viewer/messages.h"
 
 namespace tulm {
@@ -23,68 +24,6 @@ void note_announcement(PeerStatus& status, ControlCmd cmd) {
         default: break;
     }
 }
-
-/// Past this much, the loop reads no more until the user has answered, so that a host cannot fill the memory.
-constexpr size_t HELD_BYTES_LIMIT = 16 * 1024 * 1024;
-/// How soon the user's answer lets through what waited, also when the host sends nothing more.
-constexpr Duration HELD_RECHECK = 100ms;
-
-/// What a host leaves on this PC, or says in the name of the PC that it claims to be.
-bool is_kept(const SessionMessage& message) {
-    return std::holds_alternative<FileStart>(message) || std::holds_alternative<FileData>(message) ||
-           std::holds_alternative<FileEnd>(message) || std::holds_alternative<Chat>(message) ||
-           std::holds_alternative<Wallpaper>(message);
-}
-
-size_t held_size(const SessionMessage& message) {
-    size_t payload = 0;
-    if (const auto* chunk = std::get_if<FileData>(&message)) payload = chunk->data.size();
-    if (const auto* opening = std::get_if<FileStart>(&message)) payload = opening->name.size();
-    if (const auto* line = std::get_if<Chat>(&message)) payload = line->text.size();
-    if (const auto* wallpaper = std::get_if<Wallpaper>(&message)) payload = wallpaper->jpeg.size();
-    return sizeof(SessionMessage) + payload;
-}
-
-/// What the host sends to be kept, in its order, until the user has trusted or refused it.
-class HeldMessages {
-public:
-    explicit HeldMessages(const Watched<PeerTrust>& trust) : trust_(trust) {}
-
-    /// Waits for the user's answer if the message would not fit.
-    void make_room(const SessionMessage& message) const {
-        if (!is_kept(message) || held_.empty() || held_bytes_ + held_size(message) <= HELD_BYTES_LIMIT) return;
-        trust_.wait([](PeerTrust trust) { return trust != PeerTrust::Undecided; });
-    }
-
-    /// False if the message may be applied now; otherwise it waits, or is dropped if the host was refused.
-    bool hold(const SessionMessage& message) {
-        if (!is_kept(message)) return false;
-        const PeerTrust trust = trust_.load();
-        if (trust == PeerTrust::Refused) return true;
-        if (trust == PeerTrust::Trusted && held_.empty()) return false;
-        held_bytes_ += held_size(message);
-        held_.push_back(message);
-        return true;
-    }
-
-    /// Once the user has answered: what waited, unless the host was refused.
-    [[nodiscard]] Messages take_answered() {
-        const PeerTrust trust = trust_.load();
-        if (held_.empty() || trust == PeerTrust::Undecided) return {};
-        held_bytes_ = 0;
-        Messages answered = std::exchange(held_, {});
-        if (trust == PeerTrust::Refused) return {};
-        return answered;
-    }
-
-    /// How long a read may wait before the answer is looked for again.
-    [[nodiscard]] Instant next_look() const { return held_.empty() ? NEVER : Clock::now() + HELD_RECHECK; }
-
-private:
-    const Watched<PeerTrust>& trust_;
-    Messages held_;
-    size_t held_bytes_ = 0;
-};
 
 class MessageHandler {
 public:

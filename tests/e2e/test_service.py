@@ -5,7 +5,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 from lab import is_near, sample_window, wait_until, wire
-from lab.agent import ACCEPTED, Agent, Op, fields, texts_of
+from lab.agent import ACCEPTED, MACHINE_ENVIRONMENT, Agent, Op, fields, texts_of
 from lab.scripted_viewer import DEFAULT_PORT, ConsoleHost, ScriptedViewer
 
 PASSWORD = "كلمة-مرور-دائمة"
@@ -63,6 +63,18 @@ def test_a_new_pc_can_be_reached_as_soon_as_it_is_installed(pc):
     pc.run("--msi-install", f"PASSWORD={PASSWORD}", "lang=fr").check()
     with ScriptedViewer(pc.node.connect("127.0.0.1", DEFAULT_PORT), PASSWORD) as viewer:
         wait_until(lambda: is_near(viewer.picture().getpixel((10, 60)), sample_window.BLOCKS[0]), "the screen")
+
+
+def test_the_installer_and_the_service_keep_the_data_where_the_system_variable_says(pc):
+    """The installer's own environment names another folder, and the service's has what Wine read when it started."""
+    pc.run("add", MACHINE_ENVIRONMENT, "/v", "OSKATULM_DATA", "/d", r"C:\data", "/f", exe="reg").check()
+    pc.restart()
+    pc.sample_window()
+    pc.run("--msi-install", f"PASSWORD={PASSWORD}", env={"OSKATULM_DATA": r"C:\users\Public"}).check()
+    with ScriptedViewer(pc.node.connect("127.0.0.1", DEFAULT_PORT), PASSWORD) as viewer:
+        wait_until(lambda: is_near(viewer.picture().getpixel((10, 60)), sample_window.BLOCKS[0]), "the screen")
+    assert (pc.drive_c / "data/OSKATULM/permanent.bin").exists()
+    assert not pc.machine_data_folder.exists()
 
 
 def test_the_agent_takes_over_the_port_of_the_home_window_that_installed_the_service(pc):

@@ -33,17 +33,51 @@ bool keeps_named_streams(const Path& folder) {
 TEST_F(Files, AStreamIsWrittenBesideTheContentWhereTheFileSystemKeepsStreams) {
     const Path file = folder / to_path("تقرير.pdf");
     const Path stream = file.native() + L":Zone.Identifier";
-    must(write_file(file, as_bytes("content")));
     const bool kept = keeps_named_streams(folder);
-    EXPECT_EQ(must(write_file_stream(file, "Zone.Identifier", as_bytes("first"))), kept);
-    EXPECT_EQ(must(write_file_stream(file, "Zone.Identifier", as_bytes("[ZoneTransfer]\r\nZoneId=3\r\n"))), kept);
-
+    {
+        File created = must(must(Folder::open(folder, Folder::Links::Refuse)).create_new_file(file.filename()));
+        must(created.write_all(as_bytes("content")));
+        EXPECT_EQ(must(created.write_stream("Zone.Identifier", as_bytes("first"))), kept);
+        EXPECT_EQ(must(created.write_stream("Zone.Identifier", as_bytes("[ZoneTransfer]\r\nZoneId=3\r\n"))), kept);
+    }
     EXPECT_EQ(as_text(read_file(stream).value_or(Bytes())), kept ? "[ZoneTransfer]\r\nZoneId=3\r\n" : "");
     EXPECT_EQ(as_text(must(read_file(file))), "content");
     EXPECT_EQ(must(file_info(file)).size, 7);
     must(remove_file(file));
     EXPECT_FALSE(path_exists(stream));
-    EXPECT_TRUE(failed_with(write_file_stream(file, "Zone.Identifier", {}), ErrorKind::NotFound));
+}
+
+// A folder renamed away stands in for one that gives way to a link, which Wine cannot make.
+TEST_F(Files, AFileIsMadeInTheFolderThatWasOpenedWhateverItsPathLeadsToLater) {
+    must(create_folders(folder / "inner"));
+    const Folder opened = must(Folder::open(folder / "inner", Folder::Links::Refuse));
+    must(rename_file(folder / "inner", folder / "moved", IfTaken::Fail));
+    must(create_folders(folder / "inner"));
+    {
+        File created = must(opened.create_new_file("a"));
+        must(created.write_all(as_bytes("1")));
+    }
+    EXPECT_EQ(as_text(read_file(folder / "moved/a").value_or(Bytes())), "1");
+    EXPECT_FALSE(path_exists(folder / "inner/a"));
+
+    EXPECT_TRUE(failed_with(opened.create_new_file("a"), ErrorKind::AlreadyExists));
+    for (const char* name : {"", ".", "..", "..\\a", "b\\c", "b/c", "a:stream", "C:\\b"}) {
+        EXPECT_FALSE(opened.create_new_file(to_path(name))) << name;
+    }
+    EXPECT_FALSE(path_exists(folder / "b"));
+    EXPECT_FALSE(Folder::open(folder / "moved/a", Folder::Links::Follow));
+    EXPECT_TRUE(failed_with(Folder::open(folder / "missing", Folder::Links::Refuse), ErrorKind::NotFound));
+}
+
+// Wine forgets a file that was renamed by its name, so that the fakes alone show what its handle removes then.
+TEST_F(Files, AFileIsRemovedByItsHandleWhenItCloses) {
+    const Folder opened = must(Folder::open(folder, Folder::Links::Follow));
+    {
+        File created = must(opened.create_new_file("part"));
+        must(created.write_all(as_bytes("1")));
+        must(created.remove_when_closed());
+    }
+    EXPECT_FALSE(path_exists(folder / "part"));
 }
 
 // Wine makes neither links nor junctions, so those are tried only against the fakes.

@@ -4,6 +4,8 @@
 
 #include "platform/windows/win32.h"
 
+#include <winternl.h>
+
 namespace tulm::platform {
 
 using namespace win;
@@ -51,9 +53,38 @@ Result<> remove_tree(const Path& path, const std::optional<Path>& expected_paren
     return check(SetFileInformationByHandle(entry.get(), FileDispositionInfo, &disposition, sizeof disposition));
 }
 
+/// Opens `name` relative to `parent`, a folder or a file, so that no path is looked up again. A name that begins with
+/// ":" is a stream of the file `parent`.
+Result<Handle> open_relative(const Handle& parent, std::wstring_view name, ACCESS_MASK rights, ULONG disposition,
+                             ULONG options) {
+    constexpr size_t LONGEST_NAME = UINT16_MAX / sizeof(wchar_t);  // a UNICODE_STRING counts its bytes in 16 bits
+    if (name.size() > LONGEST_NAME) return os_error(ERROR_FILENAME_EXCED_RANGE);
+    const auto bytes = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    UNICODE_STRING object_name{bytes, bytes, const_cast<wchar_t*>(name.data())};
+    OBJECT_ATTRIBUTES attributes{};
+    InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, parent.get(), nullptr);
+    IO_STATUS_BLOCK io{};
+    HANDLE opened = nullptr;
+    const NTSTATUS status =
+        NtCreateFile(&opened, rights | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
+                     options | FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (status < 0) return os_error(RtlNtStatusToDosError(status));
+    return Handle(opened);
+}
+
+/// One part: a separator would reach into another folder, and a colon would name a stream.
+bool is_plain_name(std::wstring_view name) {
+    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring_view::npos;
+}
+
 }  // namespace
 
 struct File::State {
+    Handle handle;
+};
+
+struct Folder::State {
     Handle handle;
 };
 
@@ -97,6 +128,52 @@ Result<> File::sync() {
     return check(FlushFileBuffers(state_->handle.get()));
 }
 
+Result<bool> File::write_stream(std::string_view stream, ByteView content) const {
+    DWORD features = 0;
+    TRY(check(
+        GetVolumeInformationByHandleW(state_->handle.get(), nullptr, 0, nullptr, nullptr, &features, nullptr, 0)));
+    if ((features & FILE_NAMED_STREAMS) == 0) return false;
+    const std::wstring name = L":" + widen(stream);
+    const auto written = TRY(open_relative(state_->handle, name, GENERIC_WRITE, FILE_OVERWRITE_IF, 0));
+    TRY(write_handle(written.get(), content));
+    return true;
+}
+
+Result<> File::remove_when_closed() const {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return check(
+        SetFileInformationByHandle(state_->handle.get(), FileDispositionInfo, &disposition, sizeof disposition));
+}
+
+Folder::Folder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Folder::Folder(Folder&&) noexcept = default;
+Folder& Folder::operator=(Folder&&) noexcept = default;
+Folder::~Folder() = default;
+
+Result<Folder> Folder::open(const Path& path, Links links) {
+    // Asked of the handle that files will be made in, so that nothing can be swapped in between.
+    const DWORD not_following = links == Links::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
+    auto handle = TRY(own_handle(CreateFileW(path.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | not_following, nullptr)));
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    TRY(check(GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &info, sizeof info)));
+    if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return os_error(ERROR_DIRECTORY);
+    // A folder that a cloud drive keeps on demand is a reparse point too, but it leads nowhere else.
+    const bool leads_elsewhere =
+        (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(info.ReparseTag);
+    if (leads_elsewhere) return fail(ErrorKind::PermissionDenied, "the folder is a link");
+    return Folder(std::make_unique<State>(std::move(handle)));
+}
+
+Result<File> Folder::create_new_file(const Path& name) const {
+    if (!is_plain_name(name.native())) return os_error(ERROR_INVALID_NAME);
+    // A link that already has the name counts as taken, and is not followed.
+    auto handle =
+        TRY(open_relative(state_->handle, name.native(), GENERIC_WRITE | DELETE, FILE_CREATE, FILE_OPEN_REPARSE_POINT));
+    return File(std::make_unique<File::State>(std::move(handle)));
+}
+
 Result<> rename_file(const Path& from, const Path& to, IfTaken if_taken) {
     const Instant deadline = Clock::now() + RENAME_PATIENCE;
     while (!MoveFileExW(from.c_str(), to.c_str(), if_taken == IfTaken::Replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
@@ -136,19 +213,6 @@ bool is_plain_folder(const Path& path) {
     const bool leads_elsewhere =
         (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(info.ReparseTag);
     return (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !leads_elsewhere;
-}
-
-Result<bool> write_file_stream(const Path& file, std::string_view stream, ByteView content) {
-    DWORD features = 0;
-    const auto entry = TRY(open_without_following(file, FILE_READ_ATTRIBUTES));
-    TRY(check(GetVolumeInformationByHandleW(entry.get(), nullptr, 0, nullptr, nullptr, &features, nullptr, 0)));
-    if ((features & FILE_NAMED_STREAMS) == 0) return false;
-
-    const std::wstring stream_path = file.native() + L":" + widen(stream);
-    const auto handle = TRY(own_handle(CreateFileW(stream_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
-    TRY(write_handle(handle.get(), content));
-    return true;
 }
 
 Result<FileInfo> file_info(const Path& path) {

@@ -76,6 +76,26 @@ bool env_var_is_set(std::string_view name) {
     return GetEnvironmentVariableW(widen(name).c_str(), nullptr, 0) != 0;
 }
 
+std::optional<std::string> machine_env_var(std::string_view name) {
+    static constexpr const wchar_t* MACHINE_ENVIRONMENT =
+        L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+    const std::wstring wide_name = widen(name);
+    DWORD size = 0;
+    constexpr DWORD PLAIN_TEXT = RRF_RT_REG_SZ | RRF_NOEXPAND;
+    for (std::wstring value;;) {
+        const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, MACHINE_ENVIRONMENT, wide_name.c_str(), PLAIN_TEXT,
+                                            nullptr, value.empty() ? nullptr : value.data(), &size);
+        if (status == ERROR_SUCCESS && !value.empty()) {
+            value.resize(wcsnlen(value.c_str(), size / sizeof(wchar_t)));
+            std::string text = narrow(value);
+            return widen(text) == value ? std::optional(std::move(text)) : std::nullopt;
+        }
+        if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) return std::nullopt;
+        value.assign(size / sizeof(wchar_t) + 1, L'\0');
+        size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    }
+}
+
 void set_env_var(std::string_view name, std::string_view value) {
     SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str());
 }

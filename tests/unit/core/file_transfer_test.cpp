@@ -124,9 +124,10 @@ TEST_F(FileReceiving, TheSessionUsersFilesAreSavedWithTheirRightsAndNeverThrough
     fakes::user_profiles().lock()->session_user = fakes::UserProfile{.folders = {{KnownFolder::Documents, root}}};
     receiver.emplace(feed, FileReceiver::Folder::SendersChoice, platform::Account::SessionUser);
     std::vector<platform::Account> acting;
-    // A handle keeps the rights that it was opened with, so writing to it needs none.
+    // A handle keeps the rights that it was opened with, so writing to it, or removing the file by it, needs none.
     const FileFault watch([&](FileOperation operation, const Path&) {
-        if (operation != FileOperation::Read && operation != FileOperation::Write) {
+        if (operation != FileOperation::Read && operation != FileOperation::Write &&
+            operation != FileOperation::Remove) {
             acting.push_back(fakes::acting_account());
         }
         return false;
@@ -138,7 +139,7 @@ TEST_F(FileReceiving, TheSessionUsersFilesAreSavedWithTheirRightsAndNeverThrough
     EXPECT_EQ(read_text(root / "a"), "1");
     EXPECT_EQ(read_text(shared / "b"), "(missing)");
     EXPECT_THAT(acting, Each(platform::Account::SessionUser));
-    EXPECT_THAT(acting, SizeIs(5)) << "each file created and marked, and the short one removed";
+    EXPECT_THAT(acting, SizeIs(4)) << "each file created and marked";
 
     std::filesystem::remove_all(shared);
     std::filesystem::create_directory(root / "theirs");
@@ -157,6 +158,38 @@ TEST_F(FileReceiving, TheSessionUsersFilesAreSavedWithTheirRightsAndNeverThrough
     std::filesystem::create_directory_symlink(root / "theirs", inbox);
     receive("e", "5");
     EXPECT_EQ(read_text(root / "theirs/e"), "5") << "a user's own link is theirs to make";
+}
+
+TEST_F(FileReceiving, AFolderThatGivesWayToALinkOnceCheckedStillGetsTheFileItsMarkAndItsRemoval) {
+    const Path shared = root / "Public/Downloads/OSKA TULM";
+    fakes::system().lock()->environment["PUBLIC"] = path_text(root / "Public");
+    fakes::user_profiles().lock()->session_user = fakes::UserProfile{};
+    receiver.emplace(feed, FileReceiver::Folder::SendersChoice, platform::Account::SessionUser);
+    const Path theirs = root / "theirs";
+    const Path moved = root / "moved";
+    for (const FileOperation when : {FileOperation::Open, FileOperation::WriteStream, FileOperation::Remove}) {
+        std::filesystem::create_directories(theirs);
+        write_text(theirs / "planted", "theirs");
+        const FileFault swap([&](FileOperation operation, const Path&) {
+            if (operation == when && !std::filesystem::is_symlink(shared)) {
+                std::filesystem::rename(shared, moved);
+                std::filesystem::create_directory_symlink(theirs, shared);
+            }
+            return false;
+        });
+        if (when == FileOperation::Remove) {
+            receive("planted", "1", 2);
+            EXPECT_EQ(read_text(moved / "planted"), "(missing)");
+        } else {
+            receive("planted", "1");
+            EXPECT_EQ(read_text(moved / "planted"), "1");
+            EXPECT_EQ(read_text(fakes::stream_path(moved / "planted", ZONE)), "[ZoneTransfer]\r\nZoneId=3\r\n");
+        }
+        EXPECT_EQ(std::ranges::distance(std::filesystem::directory_iterator(theirs)), 1) << static_cast<int>(when);
+        EXPECT_EQ(read_text(theirs / "planted"), "theirs");
+        std::filesystem::remove_all(root / "Public");
+        std::filesystem::remove_all(moved);
+    }
 }
 
 TEST_F(FileReceiving, RefusesANinthOpenFile) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,17 @@ void remove_streams(const Path& file) {
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
         if (entry.path().filename().native().starts_with(file.filename().native() + ":")) unlink(entry.path().c_str());
     }
+}
+
+/// Windows removes them with the file.
+void remove_streams_at(int folder, const std::string& name) {
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const entries = listing < 0 ? nullptr : fdopendir(listing);
+    if (entries == nullptr) return;
+    while (const dirent* entry = readdir(entries)) {
+        if (std::string_view(entry->d_name).starts_with(name + ":")) unlinkat(folder, entry->d_name, 0);
+    }
+    closedir(entries);
 }
 
 }  // namespace
@@ -71,6 +83,14 @@ using namespace fakes;
 
 struct File::State {
     Descriptor descriptor;
+    /// For the faults only: the file is reached through `folder` and `name`, as it was when it was opened.
+    Path path;
+    Descriptor folder;
+    std::string name;
+};
+
+struct Folder::State {
+    Descriptor descriptor;
     Path path;
 };
 
@@ -84,7 +104,9 @@ Result<File> File::open(const Path& path, Mode mode) {
     const int flags = mode == Mode::Read ? O_RDONLY : O_WRONLY | O_CREAT | (mode == Mode::Create ? O_TRUNC : O_EXCL);
     auto descriptor = TRY(own_descriptor(::open(path.c_str(), flags | O_CLOEXEC, 0600)));
     if (TRY(file_info(path)).is_folder) return errno_error(EACCES);
-    return File(std::make_unique<State>(std::move(descriptor), path));
+    const Path parent = path.has_parent_path() ? path.parent_path() : Path(".");
+    auto folder = TRY(own_descriptor(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)));
+    return File(std::make_unique<State>(std::move(descriptor), path, std::move(folder), path.filename()));
 }
 
 Result<size_t> File::read_some(ByteSpan buffer) {
@@ -109,6 +131,52 @@ Result<uint64_t> File::size() const {
 
 Result<> File::sync() {
     return {};  // No test outlives a power cut.
+}
+
+Result<bool> File::write_stream(std::string_view stream, ByteView content) const {
+    TRY(allow(FileOperation::WriteStream, state_->path));
+    if (!streams_kept) return false;
+    const std::string name = state_->name + ":" + std::string(stream);
+    const auto descriptor = TRY(own_descriptor(
+        openat(state_->folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)));
+    TRY(descriptor.write_all(content));
+    return true;
+}
+
+Result<> File::remove_when_closed() const {
+    TRY(allow(FileOperation::Remove, state_->path));
+    // Linux removes an open file at once, which no test can tell from Windows removing it at its close.
+    TRY(check(unlinkat(state_->folder.get(), state_->name.c_str(), 0)));
+    remove_streams_at(state_->folder.get(), state_->name);
+    return {};
+}
+
+Folder::Folder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Folder::Folder(Folder&&) noexcept = default;
+Folder& Folder::operator=(Folder&&) noexcept = default;
+Folder::~Folder() = default;
+
+Result<Folder> Folder::open(const Path& path, Links links) {
+    const int not_following = links == Links::Refuse ? O_NOFOLLOW : 0;
+    auto descriptor = TRY(own_descriptor(::open(path.c_str(), O_PATH | not_following | O_CLOEXEC)));
+    struct stat status{};
+    TRY(check(fstat(descriptor.get(), &status)));
+    if (S_ISLNK(status.st_mode)) return fail(ErrorKind::PermissionDenied, "the folder is a link");
+    if (!S_ISDIR(status.st_mode)) return errno_error(ENOTDIR);
+    return Folder(std::make_unique<State>(std::move(descriptor), path));
+}
+
+Result<File> Folder::create_new_file(const Path& name) const {
+    const std::string& text = name.native();
+    if (text.empty() || text == "." || text == ".." || text.find_first_of("\\/:") != std::string::npos) {
+        return errno_error(EINVAL);
+    }
+    const Path path = state_->path / name;
+    TRY(allow(FileOperation::Open, path));
+    auto descriptor = TRY(own_descriptor(
+        openat(state_->descriptor.get(), text.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)));
+    auto folder = TRY(own_descriptor(fcntl(state_->descriptor.get(), F_DUPFD_CLOEXEC, 0)));
+    return File(std::make_unique<File::State>(std::move(descriptor), path, std::move(folder), text));
 }
 
 Result<> rename_file(const Path& from, const Path& to, IfTaken if_taken) {
@@ -145,16 +213,6 @@ bool path_exists(const Path& path) {
 bool is_plain_folder(const Path& path) {
     struct stat status{};
     return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-Result<bool> write_file_stream(const Path& file, std::string_view stream, ByteView content) {
-    TRY(allow(FileOperation::WriteStream, file));
-    TRY(file_info(file));
-    if (!streams_kept) return false;
-    const auto descriptor =
-        TRY(own_descriptor(::open(stream_path(file, stream).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)));
-    TRY(descriptor.write_all(content));
-    return true;
 }
 
 Result<FileInfo> file_info(const Path& path) {

@@ -79,6 +79,13 @@ std::optional<std::string> env_var(std::string_view name) {
     return found->second;
 }
 
+std::optional<std::string> machine_env_var(std::string_view name) {
+    const auto system = state();
+    const auto found = system->machine_environment.find(name);
+    if (found == system->machine_environment.end() || !is_valid_utf8(found->second)) return std::nullopt;
+    return found->second;
+}
+
 bool env_var_is_set(std::string_view name) {
     return state()->environment.contains(name);
 }

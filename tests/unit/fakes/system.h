@@ -19,6 +19,8 @@ struct ErrorBox {
 struct System {
     std::vector<std::string> arguments;
     std::map<std::string, std::string, std::less<>> environment;
+    /// The system variables as Windows keeps them, which `environment` need not match.
+    std::map<std::string, std::string, std::less<>> machine_environment;
     Path program_path = "/nonexistent/OSKATULM.exe";
     Path windows_folder = "/nonexistent/Windows";
     Path temp_folder = "/nonexistent/Temp";

@@ -36,6 +36,45 @@ TEST(Address, AnEndpointIsNumericAndExact) {
     }
 }
 
+TEST(Address, APeerIsNeverAtAnAddressThatNoOtherPcCanHave) {
+    const Endpoint public_own{"203.0.113.7", 40000};
+    const Endpoint loopback_own{"127.0.0.1", 40000};
+    const std::initializer_list<std::pair<Endpoint, bool>> cases{
+        {{"198.51.100.4", 5000}, true},
+        {{"10.1.2.3", 5000}, true},
+        {{"192.168.77.20", 65535}, true},
+        {{"172.16.0.1", 1}, true},
+        {{"100.64.0.1", 5000}, true},
+        {{"169.254.10.10", 5000}, true},
+        {{"2001:db8::1", 5000}, true},
+        {{"fd00::5", 5000}, true},
+        {{"::ffff:198.51.100.4", 5000}, true},
+        {{"198.51.100.4", 0}, false},
+        {{"0.0.0.0", 5000}, false},
+        {{"0.1.2.3", 5000}, false},
+        {{"127.0.0.1", 5000}, false},
+        {{"127.255.0.9", 5000}, false},
+        {{"224.0.0.1", 5000}, false},
+        {{"239.255.255.250", 1900}, false},
+        {{"240.0.0.1", 5000}, false},
+        {{"255.255.255.255", 9}, false},
+        {{"::", 5000}, false},
+        {{"::1", 5000}, false},
+        {{"::127.0.0.1", 5000}, false},
+        {{"::ffff:127.0.0.1", 5000}, false},
+        {{"::ffff:255.255.255.255", 5000}, false},
+        {{"::ffff:0.0.0.0", 5000}, false},
+        {{"ff02::1", 5000}, false},
+        {{"ff05::1:3", 5000}, false},
+        {{"pc", 5000}, false},
+    };
+    for (const auto& [peer, possible] : cases) EXPECT_EQ(can_be_peer(peer, public_own), possible) << peer.text();
+    // Where the server runs on this PC, so do the peers that it pairs with this one.
+    EXPECT_TRUE(can_be_peer({"127.0.0.1", 5000}, loopback_own));
+    EXPECT_TRUE(can_be_peer({"::1", 5000}, loopback_own));
+    EXPECT_FALSE(can_be_peer({"127.0.0.1", 0}, loopback_own));
+}
+
 TEST(Address, ReadsUrls) {
     for (const auto& [text, expected] : Cases{{"wss://a.example/", "wss a.example 443 /"},
                                               {"WS://a.example", "ws a.example 80 /"},
@@ -167,6 +206,9 @@ TEST(Wake, BuildsMagicPacketsAndTheirTargets) {
     for (const char* text : {"", "00-1A-2B-3C-4D-5E", "001A2B3C4D", "001A2B3C4D5E6F", "001A2B3C4D5G"}) {
         EXPECT_EQ(magic_packet(text), std::nullopt) << text;
     }
+    // The server keeps four of a PC's addresses, and sends them all to each helper.
+    EXPECT_THAT(macs_to_wake("000000000001,bad,000000000002, 000000000003,000000000004,000000000005,000000000006"),
+                ElementsAre("000000000001", "000000000002", " 000000000003", "000000000004"));
     EXPECT_THAT(wake_targets(std::vector<std::string>{"192.168.1.20"}),
                 ElementsAre(Endpoint{"255.255.255.255", 9}, Endpoint{"255.255.255.255", 7},
                             Endpoint{"192.168.1.255", 9}, Endpoint{"192.168.1.255", 7}));

@@ -7,6 +7,7 @@
 #include "base/channel.h"
 #include "net/reach.h"
 #include "net/registration.h"
+#include "net/relay_socket.h"
 #include "net/scripted_server.h"
 #include "platform/system.h"
 #include "support/expect.h"
@@ -31,6 +32,21 @@ TEST_F(Requests, TheReplyIsTheFirstTextMessage) {
     connection.send_text("HELP OK 42");
     EXPECT_EQ(must(help.get()), 42u);
     EXPECT_EQ(connection.receive(), ScriptedConnection::DROPPED);
+}
+
+TEST_F(Requests, AServerThatSendsMoreThanItsLargestMessageHasFailed) {
+    for (const size_t size : {MAX_RELAY_MESSAGE_SIZE, MAX_RELAY_MESSAGE_SIZE + 1}) {
+        auto help = in_background([] { return send_help_request({123456789, "a", "b", "c"}); });
+        ScriptedConnection connection = server.expect("HELP 123456789 a b c -");
+        try {
+            connection.send_binary(std::string(size, 'x'));
+            connection.send_text("HELP OK 42");
+        } catch (const std::exception&) {
+            // The client that refused the message may have hung up before all of it was written.
+        }
+        const Result<uint32_t> helpers = help.get();
+        EXPECT_EQ(helpers.has_value(), size == MAX_RELAY_MESSAGE_SIZE) << size;
+    }
 }
 
 TEST_F(Requests, AsksWhoIsOnlineOnlyAboutSomebody) {

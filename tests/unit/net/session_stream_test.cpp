@@ -173,6 +173,23 @@ TEST_F(Pairing, ASilentOrUnreachablePeerLeavesTheRelayInGoodOrder) {
     }
 }
 
+TEST_F(Pairing, AnAddressThatCanBeNoPeersIsNeverSentTo) {
+    // Datagrams to 0.0.0.0 reach this PC's own sockets, as those to loopback would.
+    Udp::socket watcher(new_strand(), Udp::endpoint(asio::ip::address_v4::any(), 0));
+    const uint16_t port = watcher.local_endpoint().port();
+    for (const std::string& announcement : {fmt::format("P2P 0.0.0.0:{}", port), std::string("P2P 127.0.0.1:0")}) {
+        const DirectPathLimits limits{.announcement = PATIENCE, .quic_connect = 50ms};
+        auto message = in_background([&] { return block_on(message_after_giving_up(limits)); });
+        ScriptedConnection link = server.answer("CONNECT 5", "PAIRED p2p");
+        EXPECT_THAT(link.receive(), testing::StartsWith("P2P 127.0.0.1:"));
+        link.send_binary(announcement);
+        EXPECT_EQ(link.receive(), "P2P relay");
+        link.send_binary("session bytes");
+        EXPECT_EQ(message.get(), "session bytes");
+    }
+    EXPECT_EQ(watcher.available(), 0u);
+}
+
 TEST_F(Pairing, TheHostTakesTheLinkOnlyWhenToldToUseIt) {
     Paired paired = negotiate("P2P USE");
     write(paired.host, "through the relay");

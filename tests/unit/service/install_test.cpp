@@ -9,6 +9,7 @@
 #include "fakes/files.h"
 #include "fakes/process.h"
 #include "fakes/services.h"
+#include "fakes/system.h"
 #include "fakes/user_profile.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -88,6 +89,28 @@ TEST_F(Install, TheMachineFolderIsTheSystemsWhateverTheInstallersEnvironmentSays
     EXPECT_EQ(machine_data_dir(), root / "machine" / "OSKATULM");
     EXPECT_EQ(machine_password(), "open-sesame");
     EXPECT_FALSE(platform::path_exists(root / "ProgramData" / "OSKATULM"));
+}
+
+TEST_F(Install, TheServiceFindsWhatTheInstallerWroteWhateverEithersEnvironmentSays) {
+    // Each may have an environment of its own: the installer a user's, the service what Windows read at its start.
+    for (const bool chosen : {true, false}) {
+        if (chosen) fakes::system().lock()->machine_environment["OSKATULM_DATA"] = path_text(root / "chosen");
+        platform::set_env_var("OSKATULM_DATA", path_text(root / "installers"));
+        must(msi({"password=open-sesame"}));
+        EXPECT_EQ(machine_data_dir(), (chosen ? root / "chosen" : root / "ProgramData") / "OSKATULM");
+
+        platform::set_env_var("OSKATULM_DATA", path_text(root / "services"));
+        // In a process of its own, since the machine's mode stays on for the rest of the process.
+        EXPECT_EXIT(
+            {
+                use_machine_data_folder();
+                std::exit(load_permanent_password() == "open-sesame" && data_dir() == machine_data_dir() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << chosen;
+        must(uninstall_service());
+        fakes::system().lock()->machine_environment.clear();
+    }
 }
 
 TEST_F(Install, TheInstalledProgramIsPutBackIfTheCopyFails) {
