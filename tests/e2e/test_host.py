@@ -120,6 +120,29 @@ def test_a_stranger_who_reconnects_to_guess_stays_behind_a_viewer_from_elsewhere
     assert b"password changed" not in host.process.stdout
 
 
+def test_a_right_password_behind_a_wrong_one_is_checked_as_soon_as_the_delay_that_it_brings_is_over(lab):
+    pc = lab.pc()
+    host = ConsoleHost(pc)
+    mistyper = lab.node(lan=lab.lan)
+    wrong = f"{(int(host.password) + 1) % 10**6:06}"
+
+    def guess(viewer):
+        with pytest.raises(wire.Refused, match="wrong code"):
+            viewer()
+
+    from_the_node = lambda: ScriptedViewer(mistyper.connect(pc.address, host.port), wrong)
+    guess(from_the_node)  # The next check waits 2 s,
+    guess(lambda: host.viewer(wrong))  # and then 3 s more, with the node's address checked longer ago.
+    with concurrent.futures.ThreadPoolExecutor() as threads:
+        third_guess = threads.submit(guess, from_the_node)
+        time.sleep(1)
+        # The third guess goes first, and puts the viewer's check off by 4.5 s more, which is what it must wait.
+        with host.viewer() as viewer:
+            assert viewer.wait_for(wire.Monitors) == wire.Monitors(1, 0)
+        third_guess.result()
+    host.process.wait_for_line(r"\] rejected: wrong code$", count=3)
+
+
 def test_a_call_opens_the_microphone_only_after_a_yes(lab):
     pc = lab.pc(sound=True)
     with ConsoleHost(pc).viewer() as viewer:
