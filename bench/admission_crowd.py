@@ -3,14 +3,11 @@ first message of the session, while 500 idle connections from one address are he
 it closes them, and while 8 from each of 40 addresses are, far more than the host's places; and the threads that the
 host has for the first crowd."""
 
-import sys
 import time
-from pathlib import Path
 
-from lab import ConsoleHost, Lab, wire
+from lab import ConsoleHost, Lab, start_idle_crowd, wire
 from lab.figures import report
 
-IDLE_CROWD = Path(__file__).parents[1] / "tests/lab/idle_crowd.py"
 STRANGERS, CROWD_SECONDS = 500, 180
 CROWD_ADDRESSES, PLACES_PER_ADDRESS = 40, 8
 VIEWERS = 5
@@ -29,19 +26,14 @@ with Lab() as lab:
     host = ConsoleHost(pc)
     alone = admission_seconds(host)
     threads_before = host.process.status("Threads")
-    crowd = lab.node(lan=lab.lan).start(sys.executable, IDLE_CROWD, pc.address, host.port, STRANGERS, CROWD_SECONDS)
-    crowd.wait_for_line(f"^{STRANGERS} open$")
+    crowd = start_idle_crowd(lab, pc.address, host.port, STRANGERS, CROWD_SECONDS)
     seconds = [admission_seconds(host) for _ in range(VIEWERS)]
     threads_with_crowd = host.process.status("Threads")
     crowd.close_input()
     opened = int(crowd.wait_for_line(r"^(\d+) opened$")[1])
 
-    node = lab.node(lan=lab.lan)
-    addresses = [node.address, *(str(lab.lan.subnet[200 + number]) for number in range(CROWD_ADDRESSES - 1))]
-    node.ip(*(f"address add {address}/{lab.lan.subnet.prefixlen} dev eth0" for address in addresses[1:]))
     count = CROWD_ADDRESSES * PLACES_PER_ADDRESS
-    crowd = node.start(sys.executable, IDLE_CROWD, pc.address, host.port, count, CROWD_SECONDS, ",".join(addresses))
-    crowd.wait_for_line(f"^{count} open$")
+    crowd = start_idle_crowd(lab, pc.address, host.port, count, CROWD_SECONDS, CROWD_ADDRESSES)
     seconds_among_addresses = [admission_seconds(host) for _ in range(VIEWERS)]
     crowd.close_input()
     opened_among_addresses = int(crowd.wait_for_line(r"^(\d+) opened$")[1])

@@ -1,15 +1,12 @@
 """`OSKATULM.exe host`: who gets in, and what a viewer's input does."""
 
 import concurrent.futures
-import sys
 import time
-from pathlib import Path
 
 import pytest
-from lab import ConsoleHost, ScriptedViewer, is_near, sample_window, wait_until, wire
+from lab import ConsoleHost, ScriptedViewer, is_near, sample_window, start_idle_crowd, wait_until, wire
 
 SHIFT, RIGHT_CONTROL, CONTROL = 0x10, 0xA3, 0x11
-IDLE_CROWD = Path(__file__).parents[1] / "lab/idle_crowd.py"
 STRANGERS, CROWD_SECONDS = 500, 120
 # Each as many connections as the host lets one address hold while they wait, which is 8: together far more than its
 # 96 places.
@@ -69,8 +66,7 @@ def test_the_host_starts_and_admits_only_the_right_password(pc):
 def test_idle_strangers_keep_no_viewer_out(lab):
     pc = lab.pc()
     host = ConsoleHost(pc)
-    crowd = lab.node(lan=lab.lan).start(sys.executable, IDLE_CROWD, pc.address, host.port, STRANGERS, CROWD_SECONDS)
-    crowd.wait_for_line(f"^{STRANGERS} open$")
+    crowd = start_idle_crowd(lab, pc.address, host.port, STRANGERS, CROWD_SECONDS)
     with host.viewer() as viewer:
         assert viewer.wait_for(wire.Monitors) == wire.Monitors(1, 0)
         assert crowd.running and host.process.running
@@ -83,12 +79,8 @@ def test_idle_strangers_keep_no_viewer_out(lab):
 def test_idle_strangers_from_many_addresses_keep_no_viewer_out(lab):
     pc = lab.pc()
     host = ConsoleHost(pc)
-    node = lab.node(lan=lab.lan)
-    addresses = [node.address, *(str(lab.lan.subnet[200 + number]) for number in range(CROWD_ADDRESSES - 1))]
-    node.ip(*(f"address add {address}/{lab.lan.subnet.prefixlen} dev eth0" for address in addresses[1:]))
     count = CROWD_ADDRESSES * PLACES_PER_ADDRESS
-    crowd = node.start(sys.executable, IDLE_CROWD, pc.address, host.port, count, CROWD_SECONDS, ",".join(addresses))
-    crowd.wait_for_line(f"^{count} open$")
+    crowd = start_idle_crowd(lab, pc.address, host.port, count, CROWD_SECONDS, CROWD_ADDRESSES)
     for _ in range(3):
         with host.viewer() as viewer:
             assert viewer.wait_for(wire.Monitors) == wire.Monitors(1, 0)

@@ -3,7 +3,9 @@ the other side closes, from the same address of the node, for at most `seconds` 
 Prints "{count} open" once they all are, then, as it ends, how many it opened in all. The connections are spread over
 the node's addresses that are given, one after the other; without any, they come from where the system chooses.
 
-    python3 idle_crowd.py ADDRESS PORT COUNT SECONDS [FROM,FROM...]"""
+    python3 idle_crowd.py ADDRESS PORT COUNT SECONDS [FROM,FROM...]
+
+`start_idle_crowd` runs it from the lab's side."""
 
 import os
 import selectors
@@ -14,6 +16,19 @@ import time
 CONNECT_SECONDS = 5
 # So many reopenings a second at most, so that a host that closes everything at once is not flooded without end.
 REOPENINGS_PER_SECOND = 200
+
+
+def start_idle_crowd(lab, address, port, count, seconds, sources=1):
+    """Runs this on a new node of the lab's network, from `sources` addresses of that node, and returns its process once
+    all the connections are open."""
+    node = lab.node(lan=lab.lan)
+    more = [str(lab.lan.subnet[200 + number]) for number in range(sources - 1)]
+    if more:
+        node.ip(*(f"address add {extra}/{lab.lan.subnet.prefixlen} dev eth0" for extra in more))
+    spread = [",".join([node.address, *more])] if more else []
+    crowd = node.start(sys.executable, __file__, address, port, count, seconds, *spread)
+    crowd.wait_for_line(f"^{count} open$")
+    return crowd
 
 
 def main(address, port, count, seconds, sources):

@@ -40,6 +40,16 @@ using test::random_text;
 const std::string REGISTER = "REGISTER 123456789 " + std::string(64, 'a');
 const std::string ENDED = "(ended)";
 
+/// The next message on a WebSocket of any kind, or `ENDED`.
+template <typename Stream>
+std::string next_message(Stream& stream) {
+    std::string message;
+    auto buffer = asio::dynamic_buffer(message);
+    ErrorCode error;
+    stream.read(buffer, error);
+    return error ? ENDED : message;
+}
+
 /// A blocking client that, unlike the real one, does whatever a test tells it to.
 class Client {
 public:
@@ -58,13 +68,7 @@ public:
         return !error;
     }
 
-    std::string receive() {
-        std::string message;
-        auto buffer = asio::dynamic_buffer(message);
-        ErrorCode error;
-        stream_.read(buffer, error);
-        return error ? ENDED : message;
-    }
+    std::string receive() { return next_message(stream_); }
 
     /// Reads bytes, and so answers no ping, until the server ends the connection.
     void await_end() {
@@ -308,13 +312,7 @@ public:
         stream_.write(asio::buffer(line));
     }
 
-    std::string receive() {
-        std::string message;
-        auto buffer = asio::dynamic_buffer(message);
-        ErrorCode error;
-        stream_.read(buffer, error);
-        return error ? ENDED : message;
-    }
+    std::string receive() { return next_message(stream_); }
 
 private:
     asio::io_context io_;
