@@ -3,7 +3,6 @@
 #include "platform/windows/access_list.h"
 #include "platform/windows/tokens.h"
 
-#include <aclapi.h>
 #include <shellapi.h>
 
 namespace tulm::platform {
@@ -29,13 +28,9 @@ Result<bool> is_administrators_folder(const Path& path) {
     const auto folder = TRY(open_without_following(path, READ_CONTROL | FILE_READ_ATTRIBUTES));
     if (!TRY(is_real_folder(folder))) return false;
 
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD error = GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                        nullptr, nullptr, &descriptor);
-    if (error != ERROR_SUCCESS) return os_error(error);
-    const LocalMemory<void> owned(descriptor);
-    return owner && (IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid));
+    // A folder whose owner cannot be told is no administrator's either.
+    const auto owner = owner_of(folder.get(), SE_FILE_OBJECT);
+    return owner && is_system_or_administrators(*owner);
 }
 
 Result<> create_administrators_folder(const Path& path) {
@@ -64,18 +59,10 @@ Result<> create_handover_file(const Path& path, ByteView content) {
 Result<Bytes> read_handover_file(const Path& path) {
     // One handle for the owner and the content, so that nobody can swap the file between them.
     const auto file = TRY(open_without_following(path, GENERIC_READ | READ_CONTROL));
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD error = GetSecurityInfo(file.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                        nullptr, nullptr, &descriptor);
-    if (error != ERROR_SUCCESS) return os_error(error);
-    const LocalMemory<void> owned(descriptor);
-    if (!owner || !IsValidSid(owner)) return os_error(ERROR_INVALID_OWNER);
-    const Bytes maker = sid_bytes(owner);
+    const Bytes maker = TRY(owner_of(file.get(), SE_FILE_OBJECT));
     const Bytes own_user = TRY(own_account()).user;
-    const bool trusted = IsWellKnownSid(owner, WinLocalSystemSid) ||
-                         IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || maker == own_user ||
-                         maker == session_user().value_or(Bytes{});
+    const bool trusted =
+        is_system_or_administrators(maker) || maker == own_user || maker == session_user().value_or(Bytes{});
     if (!trusted) return os_error(ERROR_INVALID_OWNER);
 
     Bytes content;

@@ -3,8 +3,6 @@
 #include "platform/windows/access_list.h"
 #include "platform/windows/tokens.h"
 
-#include <aclapi.h>
-
 namespace tulm::platform {
 
 using namespace win;
@@ -25,19 +23,6 @@ Result<Handle> create_instance(const std::wstring& name, const AccessList& acces
     return own_handle(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | flags,
                                        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
                                        PIPE_UNLIMITED_INSTANCES, BUFFER_SIZE, BUFFER_SIZE, 0, &attributes));
-}
-
-/// The pipe's owner is who created it, which nobody but an administrator can give out as another's: unlike the server's
-/// process ID, it cannot come to name another process once the one that made the pipe has ended.
-Result<Bytes> owner_of(HANDLE pipe) {
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD error = GetSecurityInfo(pipe, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                                        nullptr, &descriptor);
-    if (error != ERROR_SUCCESS) return os_error(error);
-    const LocalMemory<void> owned(descriptor);
-    if (!owner || !IsValidSid(owner)) return os_error(ERROR_INVALID_OWNER);
-    return sid_bytes(owner);
 }
 
 /// Owned by the user of the process that makes it, also where the system would name the Administrators group.
@@ -151,9 +136,10 @@ bool PipeConnection::server_is_trusted() const {
     ULONG server = 0;
     if (!GetNamedPipeServerProcessId(state_->pipe.get(), &server)) return false;
     const auto client = own_account();
-    // The process tells the integrity and the sandbox, and the owner that it is indeed the one who made the pipe.
+    // The process tells the integrity and the sandbox, and the owner that it is indeed the one who made the pipe:
+    // unlike a process ID, an owner cannot come to name another process once the one that made the pipe has ended.
     const auto serving = account_of_process(server);
-    const auto owner = owner_of(state_->pipe.get());
+    const auto owner = owner_of(state_->pipe.get(), SE_KERNEL_OBJECT);
     return client && serving && owner && *owner == serving->user && may_be_told_secrets_of(*serving, *client);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/windows/tokens.h"
 
+#include <aclapi.h>
 #include <wtsapi32.h>
 
 namespace tulm::platform::win {
@@ -88,6 +89,22 @@ Result<Bytes> session_user() {
 Bytes sid_bytes(PSID sid) {
     const auto* const bytes = static_cast<const uint8_t*>(sid);
     return {bytes, bytes + GetLengthSid(sid)};
+}
+
+Result<Bytes> owner_of(HANDLE object, SE_OBJECT_TYPE kind) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error =
+        GetSecurityInfo(object, kind, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) return os_error(error);
+    const LocalMemory<void> owned(descriptor);
+    if (!owner || !IsValidSid(owner)) return os_error(ERROR_INVALID_OWNER);
+    return sid_bytes(owner);
+}
+
+bool is_system_or_administrators(const Bytes& sid) {
+    const PSID owner = const_cast<uint8_t*>(sid.data());
+    return IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid);
 }
 
 bool may_be_told_secrets_of(const Account& server, const Account& client) {

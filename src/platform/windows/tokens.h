@@ -3,6 +3,8 @@
 
 #include "platform/windows/win32.h"
 
+#include <accctrl.h>
+
 namespace tulm::platform::win {
 
 /// The token of the user who is signed in to this process's session. Only the system account may ask for it.
@@ -25,6 +27,10 @@ struct Account {
 /// The SID of the user signed in to this process's session, by name: an elevated process may run as another account.
 [[nodiscard]] Result<Bytes> session_user();
 [[nodiscard]] Bytes sid_bytes(PSID sid);
+/// Who owns a file, a pipe or another object, read through its handle. Nobody but an administrator can make an object
+/// that another account owns.
+[[nodiscard]] Result<Bytes> owner_of(HANDLE object, SE_OBJECT_TYPE kind);
+[[nodiscard]] bool is_system_or_administrators(const Bytes& sid);
 /// The system account, or one that could read the secret from the other process anyway: its own user, outside a
 /// sandbox, at no lower integrity.
 [[nodiscard]] bool may_be_told_secrets_of(const Account& server, const Account& client);
