@@ -52,7 +52,8 @@ struct Limits {
     Rate attempts_per_network{120, 2s};
     /// Shared between the networks that call the PC: see `PcAttempts`.
     Rate attempts_per_pc{30, 1s};
-    /// A network within this counts as calling the PC seldom. Every attempt counts, also one refused as busy.
+    /// A network within this, whose IPv6 site is within it too, counts as calling the PC seldom. Every attempt counts,
+    /// also one refused as busy.
     Rate attempts_per_caller{3, 20s};
     /// The part of a PC's allowance that only networks that call it seldom may take.
     int attempts_kept = 10;

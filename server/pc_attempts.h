@@ -11,6 +11,8 @@ namespace tulm::server {
 /// Counted per PC alone, a crowd of networks that each keep within their own allowance would use up the PC's, and
 /// then no one else could reach it. So the networks that have called the PC often of late may not take its last few
 /// attempts: those are kept for the networks that call it seldom, such as a viewer who tries it for the first time.
+/// An IPv6 site has thousands of networks, so its networks count together as well: otherwise one site could call
+/// from a new network each time and take the kept attempts too.
 class PcAttempts {
 public:
     explicit PcAttempts(const Limits& limits);
@@ -23,6 +25,7 @@ private:
     RateLimiter<PcId> per_pc_;
     /// A network that there is no room to remember counts as one that calls often.
     RateLimiter<std::pair<PcId, Network>> per_caller_;
+    RateLimiter<std::pair<PcId, Network>> per_calling_site_;
     int kept_;
 };
 

@@ -166,18 +166,35 @@ TEST_F(SwitchboardTest, AttemptsAreLimitedPerPcAndPerNetwork) {
 }
 
 TEST_F(SwitchboardTest, ACrowdOfNetworksCannotKeepAPcBusyForOneThatCallsSeldom) {
-    constexpr Duration CROWD_CALLS_EVERY = 250ms;
+    struct Crowd {
+        int networks;
+        /// Otherwise each has an IPv4 address.
+        bool ipv6_networks_of_one_site;
+        /// They take turns, spread over this.
+        Duration turns;
+        Duration each_calls_every;
+    };
+    const Crowd crowds[] = {
+        // Each calls four times a second, more often than it is allowed to.
+        {2, false, 2s, 250ms},
+        {3, false, 2s, 250ms},
+        {4, false, 2s, 250ms},
+        {10, false, 2s, 250ms},
+        {40, false, 2s, 250ms},
+        // Each calls as seldom as a newcomer, but together they call twice as often as the PC may be called.
+        {40, true, 20s, 20s},
+    };
     constexpr Duration NEWCOMER_CALLS_EVERY = 25s;
     constexpr Duration EXPIRY_EVERY = 250ms;
     constexpr int TRIES = 10;
-    for (const int networks : {2, 3, 4, 10, 40}) {
+    for (const Crowd& crowd : crowds) {
         start_afresh();
         go_online(HOME, DESK);
 
-        // Each network of the crowd calls four times a second, more often than it is allowed to, and they take turns.
         std::vector<Instant> crowd_calls;
-        for (int network = 0; network < networks; ++network)
-            crowd_calls.push_back(Instant{} + network * Duration(2s) / networks);
+        for (int network = 0; network < crowd.networks; ++network) {
+            crowd_calls.push_back(Instant{} + network * crowd.turns / crowd.networks);
+        }
         // The first when the crowd has used up its bursts.
         Instant next_try = Instant{} + 40s;
         Instant next_expiry{};
@@ -187,8 +204,10 @@ TEST_F(SwitchboardTest, ACrowdOfNetworksCannotKeepAPcBusyForOneThatCallsSeldom) 
             now = std::min({std::ranges::min(crowd_calls), next_try, next_expiry});
             for (size_t network = 0; network < crowd_calls.size(); ++network) {
                 if (crowd_calls[network] != now) continue;
-                (void)reaches(fmt::format("192.0.2.{}", network), DESK);
-                crowd_calls[network] += CROWD_CALLS_EVERY;
+                (void)reaches(crowd.ipv6_networks_of_one_site ? ipv6_network(static_cast<int>(network) + 1)
+                                                              : fmt::format("192.0.2.{}", network),
+                              DESK);
+                crowd_calls[network] += crowd.each_calls_every;
             }
             if (next_try == now) {
                 ++tries;
@@ -200,7 +219,11 @@ TEST_F(SwitchboardTest, ACrowdOfNetworksCannotKeepAPcBusyForOneThatCallsSeldom) 
                 next_expiry += EXPIRY_EVERY;
             }
         }
-        EXPECT_GE(reached, 9) << "of 10 tries, among " << networks << " networks";
+        EXPECT_GE(reached, 9) << "of 10 tries, among " << crowd.networks
+                              << (crowd.ipv6_networks_of_one_site ? " IPv6 networks of one site" : " IPv4 networks")
+                              << " that each call every "
+                              << std::chrono::duration_cast<std::chrono::milliseconds>(crowd.each_calls_every).count()
+                              << " ms";
     }
 }
 
