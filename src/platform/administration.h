@@ -17,6 +17,10 @@ namespace tulm::platform {
 /// True for a real folder, not a link, whose owner is the system account or the Administrators group.
 [[nodiscard]] Result<bool> is_administrators_folder(const Path& path);
 
+/// Also true if the owner is this process's own account: for the system's services, the same; a folder that no other
+/// user made, and that none can make lead elsewhere.
+[[nodiscard]] Result<bool> is_own_or_administrators_folder(const Path& path);
+
 /// A new folder that nobody but those two can open, from its first moment on. Fails if the name is taken.
 [[nodiscard]] Result<> create_administrators_folder(const Path& path);
 

@@ -1,6 +1,7 @@
 #include "service/install.h"
 
 #include <map>
+#include <set>
 
 #include "base/text.h"
 #include "core/data_folder.h"
@@ -114,8 +115,11 @@ void allow_through_firewall(const Path& program) {
 
 Result<> install(const Choices& choices) {
     const Path folder = machine_data_dir();
-    TRY(explain(take_over_folder(folder), "could not make the data folder"));
-    TRY(context(restrict_access(folder), "could not protect the data folder"));
+    // The update request lies in ProgramData's folder, also when the data folder is elsewhere.
+    for (const Path& each : std::set{folder, update_now_path().parent_path()}) {
+        TRY(explain(take_over_folder(each), "could not make the data folder"));
+        TRY(context(restrict_access(each), "could not protect the data folder"));
+    }
     TRY(fill_machine_folder(folder, choices));
 
     (void)remove_service();

@@ -4,6 +4,7 @@
 
 #include "base/thread.h"
 #include "core/data_folder.h"
+#include "core/whole_file.h"
 #include "platform/administration.h"
 #include "platform/files.h"
 #include "platform/services.h"
@@ -35,6 +36,20 @@ Path machine_data_dir() {
 
 Path update_now_path() {
     return program_data_dir() / DATA_FOLDER_NAME / "update-now.txt";
+}
+
+Result<> ask_for_update_now() {
+    const Path folder = update_now_path().parent_path();
+    if (!platform::path_exists(folder)) TRY(platform::create_administrators_folder(folder));
+    if (!TRY(platform::is_own_or_administrators_folder(folder))) {
+        return fail(ErrorKind::PermissionDenied, "{} does not belong to the administrators", path_text(folder));
+    }
+    return write_file(update_now_path(), as_bytes("1"));
+}
+
+bool take_update_request() {
+    return platform::is_own_or_administrators_folder(update_now_path().parent_path()).value_or(false) &&
+           platform::remove_file(update_now_path()).has_value();
 }
 
 Path program_files_dir() {

@@ -15,8 +15,14 @@ inline constexpr std::string_view SERVICE_NAME = "OskaTulm";
 
 /// The data folder of the installed service. Only the system and administrators can open it.
 [[nodiscard]] Path machine_data_dir();
-/// The file whose presence asks the service to look for an update now.
+/// The file whose presence asks the service to look for an update now. It lies in ProgramData's folder whatever
+/// `OSKATULM_DATA` names, and the system writes and removes it there: a folder that a user made could lead anywhere,
+/// so only one that belongs to the administrators is used.
 [[nodiscard]] Path update_now_path();
+/// For the agent, when the home window asks. Makes the folder if it is missing.
+[[nodiscard]] Result<> ask_for_update_now();
+/// For the service: whether an update was asked for since it last looked.
+[[nodiscard]] bool take_update_request();
 
 [[nodiscard]] Path program_files_dir();
 [[nodiscard]] Path installed_program_path();

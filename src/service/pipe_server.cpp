@@ -154,7 +154,7 @@ std::optional<Bytes> handle_pipe_request(PipeServer& server, PipeOp op, ByteView
         case PipeOp::SendFileData:
         case PipeOp::SendFileEnd: return continue_file(server.files, op, input);
         case PipeOp::SetAutoUpdate: return setting_reply(set_auto_update(input.u8() == 1));
-        case PipeOp::UpdateNow: return setting_reply(write_file(update_now_path(), as_bytes("1")));
+        case PipeOp::UpdateNow: return setting_reply(ask_for_update_now());
     }
     return std::nullopt;
 }

@@ -64,7 +64,7 @@ void AgentKeeper::keep_alive() {
 UpdateSchedule::UpdateSchedule(Instant service_start) : next_update_check_(service_start + FIRST_UPDATE_CHECK) {}
 
 bool UpdateSchedule::take_turn(Instant now) {
-    const bool asked = platform::remove_file(update_now_path()).has_value();
+    const bool asked = take_update_request();
     if (!asked && now < next_update_check_) return false;
     next_update_check_ = now + UPDATE_CHECK_INTERVAL;
     return asked || auto_update_enabled();

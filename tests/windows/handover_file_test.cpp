@@ -1,3 +1,4 @@
+#include "core/whole_file.h"
 #include "platform/administration.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -17,6 +18,19 @@ TEST(HandoverFile, HandsTheContentOverInAFileOfItsOwn) {
     EXPECT_TRUE(failed_with(create_handover_file(path, as_bytes("planted")), ErrorKind::AlreadyExists));
     EXPECT_EQ(as_text(must(read_handover_file(path))), "secret");
     must(remove_file(path));
+}
+
+/// Whose folder it is, Wine cannot show either: there, every file is the process's own.
+TEST(AdministratorsFolder, IsARealFolderOfTheSystemsTheAdministratorsOrOurOwn) {
+    const Path folder = temp_folder() / "oskatulm-administrators-test";
+    (void)remove_folder(folder);
+    EXPECT_FALSE(is_own_or_administrators_folder(folder));
+    must(create_administrators_folder(folder));
+    EXPECT_TRUE(must(is_own_or_administrators_folder(folder)));
+    must(write_file(folder / "file", as_bytes("a file")));
+    EXPECT_FALSE(must(is_own_or_administrators_folder(folder / "file")));
+    EXPECT_FALSE(must(is_administrators_folder(folder / "file")));
+    must(remove_folder(folder));
 }
 
 }  // namespace

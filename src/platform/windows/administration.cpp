@@ -23,14 +23,30 @@ Result<int> run_as_administrator(const Path& program, std::string_view arguments
     return wait_for_exit(TRY(own_handle(request.hProcess)), Clock::now() + time_limit);
 }
 
-Result<bool> is_administrators_folder(const Path& path) {
+namespace {
+
+/// The owner of a real folder, not a link; none if it is no such folder or its owner cannot be told.
+Result<std::optional<Bytes>> owner_of_real_folder(const Path& path) {
     // One handle answers both questions, so that nobody can swap the folder between them.
     const auto folder = TRY(open_without_following(path, READ_CONTROL | FILE_READ_ATTRIBUTES));
-    if (!TRY(is_real_folder(folder))) return false;
+    if (!TRY(is_real_folder(folder))) return std::nullopt;
+    auto owner = owner_of(folder.get(), SE_FILE_OBJECT);
+    if (!owner) return std::nullopt;
+    return std::move(*owner);
+}
 
-    // A folder whose owner cannot be told is no administrator's either.
-    const auto owner = owner_of(folder.get(), SE_FILE_OBJECT);
+}  // namespace
+
+Result<bool> is_administrators_folder(const Path& path) {
+    const auto owner = TRY(owner_of_real_folder(path));
     return owner && is_system_or_administrators(*owner);
+}
+
+Result<bool> is_own_or_administrators_folder(const Path& path) {
+    const auto owner = TRY(owner_of_real_folder(path));
+    if (!owner) return false;
+    const auto own = own_account();
+    return is_system_or_administrators(*owner) || (own && own->user == *owner);
 }
 
 Result<> create_administrators_folder(const Path& path) {

@@ -51,6 +51,10 @@ Result<bool> is_administrators_folder(const Path& path) {
     return !std::filesystem::is_symlink(path) && state()->administrators_folders.contains(path);
 }
 
+Result<bool> is_own_or_administrators_folder(const Path& path) {
+    return is_administrators_folder(path);
+}
+
 Result<> create_administrators_folder(const Path& path) {
     TRY(require_administrator());
     TRY(fakes::check(mkdir(path.c_str(), S_IRWXU)));

@@ -91,6 +91,17 @@ TEST_F(Install, TheMachineFolderIsTheSystemsWhateverTheInstallersEnvironmentSays
     EXPECT_FALSE(platform::path_exists(root / "ProgramData" / "OSKATULM"));
 }
 
+TEST_F(Install, TakesOverTheFolderOfTheUpdateRequestWhereverTheDataFolderIs) {
+    fakes::system().lock()->machine_environment["OSKATULM_DATA"] = path_text(root / "chosen");
+    const ScopeExit restore([] { fakes::system().lock()->machine_environment.clear(); });
+    const Path planted = update_now_path().parent_path() / "planted.txt";
+    write_text(planted, "a user's");
+    must(install_service());
+    EXPECT_EQ(read_text(planted), "(missing)");
+    must(ask_for_update_now());
+    EXPECT_TRUE(take_update_request());
+}
+
 TEST_F(Install, TheServiceFindsWhatTheInstallerWroteWhateverEithersEnvironmentSays) {
     // Each may have an environment of its own: the installer a user's, the service what Windows read at its start.
     for (const bool chosen : {true, false}) {

@@ -1,5 +1,7 @@
 #include "service/service.h"
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -58,9 +60,30 @@ TEST_F(Service, LooksForUpdatesByTheClockAndWhenAsked) {
 
     must(set_auto_update(false));
     EXPECT_FALSE(schedule.take_turn(start + 3h));
-    write_text(update_now_path(), "1");
+    must(ask_for_update_now());
     EXPECT_TRUE(schedule.take_turn(start + 3h + 1s));
     EXPECT_FALSE(schedule.take_turn(start + 3h + 2s));
+}
+
+TEST_F(Service, NeitherWritesNorRemovesTheUpdateRequestInAFolderThatAUserMade) {
+    const Path folder = update_now_path().parent_path();
+    const Path elsewhere = root / "elsewhere" / "update-now.txt";
+    const std::function<void()> made_by_a_user[] = {
+        [&] { write_text(update_now_path(), "a file of the user's"); },
+        [&] {
+            write_text(elsewhere, "a file of the system's");
+            std::filesystem::create_directory_symlink(elsewhere.parent_path(), folder);
+        },
+    };
+    for (const auto& make : made_by_a_user) {
+        make();
+        EXPECT_FALSE(take_update_request());
+        EXPECT_FALSE(ask_for_update_now());
+        EXPECT_EQ(read_text(update_now_path()),
+                  std::filesystem::is_symlink(folder) ? "a file of the system's" : "a file of the user's");
+        std::filesystem::remove_all(folder);
+    }
+    EXPECT_EQ(read_text(elsewhere), "a file of the system's");
 }
 
 class PortHandover : public FreshPc {
