@@ -21,7 +21,8 @@ public:
     IncomingCall& operator=(const IncomingCall&) = delete;
     ~IncomingCall() { stop(); }
 
-    /// Asks the local user in the background and tells the viewer the answer. Does nothing during a call.
+    /// Asks the local user in the background and tells the viewer the answer. Does nothing during a call, and while
+    /// another call's question is still open, the viewer is told no at once.
     void start();
     void stop() { slot_->store(std::nullopt); }
     /// Dropped outside a call.

@@ -203,5 +203,26 @@ TEST_F(MessageLoop, AYesAfterTheViewerHasHungUpOpensNothing) {
     EXPECT_TRUE(has_open_sound_devices(0));
 }
 
+TEST_F(MessageLoop, OneQuestionIsOpenAtATimeHoweverOftenACallIsStartedAndStopped) {
+    start();
+    send({Control{ControlCmd::CallStart}, Control{ControlCmd::CallStop}});
+    call_is_asked_about();
+    const auto holders = session.sender.use_count();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_THAT(send({Control{ControlCmd::CallStart}, Control{ControlCmd::CallStop}}),
+                    ElementsAre("Control { cmd: 19 }"));
+    }
+    EXPECT_FALSE(fakes::question_boxes().shown.try_receive());
+    EXPECT_EQ(session.sender.use_count(), holders);
+
+    // Once it is answered, the next call is asked about again.
+    fakes::question_boxes().answers.send(true);
+    EXPECT_TRUE(eventually([&] { return session.sender.use_count() < holders; }));
+    send({Control{ControlCmd::CallStart}});
+    call_is_asked_about();
+    fakes::question_boxes().answers.send(false);
+    EXPECT_EQ(debug_text(next()), "Control { cmd: 19 }");
+}
+
 }  // namespace
 }  // namespace tulm
