@@ -1,8 +1,26 @@
 #include "server/budget.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "server/addresses.h"
 
 namespace tulm::server {
+namespace {
+
+using Rank = std::tuple<size_t, ClientId, Network>;
+
+std::optional<Rank> rank_of(const std::set<ClientId>& clients, const Network& owner) {
+    if (clients.empty()) return std::nullopt;
+    // A later connection has a larger ID, so the oldest ranks last among those that hold as many.
+    return std::tuple{clients.size(), std::numeric_limits<ClientId>::max() - *clients.begin(), owner};
+}
+
+void rank(std::set<Rank>& ranking, const std::set<ClientId>& clients, const Network& owner, bool in) {
+    if (const auto found = rank_of(clients, owner)) in ? (void)ranking.insert(*found) : (void)ranking.erase(*found);
+}
+
+}  // namespace
 
 ConnectionBudget::ConnectionBudget(const Limits& limits)
     // At most a quarter of all, so that PCs and their sessions have the rest however many strangers arrive.
@@ -12,35 +30,44 @@ ConnectionBudget::ConnectionBudget(const Limits& limits)
 template <typename Change>
 void ConnectionBudget::change_share(const Network& network, Change change) {
     Share& share = shares_[network];
-    by_unspoken_.erase({share.unspoken.size(), network});
-    by_settled_.erase({share.settled.size(), network});
-    by_answered_.erase({share.answered.size(), network});
+    rank(by_settled_, share.settled, network, false);
+    rank(by_answered_, share.answered, network, false);
     unspoken_ -= share.unspoken.size();
     spoken_ -= share.spoken;
     change(share);
     unspoken_ += share.unspoken.size();
     spoken_ += share.spoken;
-    if (!share.unspoken.empty()) by_unspoken_.emplace(share.unspoken.size(), network);
-    if (!share.settled.empty()) by_settled_.emplace(share.settled.size(), network);
-    if (!share.answered.empty()) by_answered_.emplace(share.answered.size(), network);
+    rank(by_settled_, share.settled, network, true);
+    rank(by_answered_, share.answered, network, true);
     if (share.unspoken.empty() && share.spoken == 0) shares_.erase(network);
+}
+
+void ConnectionBudget::change_group(const Network& group, ClientId client, bool in) {
+    std::set<ClientId>& clients = unspoken_of_group_[group];
+    rank(by_unspoken_, clients, group, false);
+    in ? (void)clients.insert(client) : (void)clients.erase(client);
+    rank(by_unspoken_, clients, group, true);
+    if (clients.empty()) unspoken_of_group_.erase(group);
 }
 
 std::vector<ClientId> ConnectionBudget::arrive(ClientId client, const Network& network) {
     std::vector<ClientId> crowded;
-    const auto make_room = [&](const Network& from) {
-        const ClientId oldest = *shares_.at(from).unspoken.begin();
+    const auto make_room = [&](ClientId oldest) {
         crowded.push_back(oldest);
         leave(oldest);
     };
     if (const auto own = shares_.find(network);
         own != shares_.end() && own->second.unspoken.size() >= limits_.unspoken_per_network) {
-        make_room(network);
+        make_room(*own->second.unspoken.begin());
     }
-    if (unspoken_ >= unspoken_places_) make_room(Network(by_unspoken_.rbegin()->second));
+    if (unspoken_ >= unspoken_places_) {
+        make_room(*unspoken_of_group_.at(std::get<2>(*by_unspoken_.rbegin())).begin());
+    }
 
-    places_.emplace(client, Place{network, Standing::Unspoken});
+    const Network group = site_of(network).value_or(network);
+    places_.emplace(client, Place{network, group, Standing::Unspoken});
     change_share(network, [&](Share& share) { share.unspoken.insert(client); });
+    change_group(group, client, true);
     return crowded;
 }
 
@@ -48,6 +75,7 @@ std::optional<std::vector<ClientId>> ConnectionBudget::speak(ClientId client) {
     Place& place = places_.at(client);
     const Network network = place.network;
     change_share(network, [&](Share& share) { share.unspoken.erase(client); });
+    change_group(place.group, client, false);
     const auto own = shares_.find(network);
     const size_t own_spoken = own == shares_.end() ? 0 : own->second.spoken;
     const size_t own_settled = own == shares_.end() ? 0 : own->second.settled.size();
@@ -58,15 +86,15 @@ std::optional<std::vector<ClientId>> ConnectionBudget::speak(ClientId client) {
         return std::nullopt;
     }
     if (spoken_ >= spoken_places() && !by_answered_.empty()) {
-        crowded.push_back(*shares_.at(by_answered_.rbegin()->second).answered.begin());
+        crowded.push_back(*shares_.at(std::get<2>(*by_answered_.rbegin())).answered.begin());
     } else if (spoken_ >= spoken_places()) {
         // Only a network that holds more registrations than this one gives one up, so that two networks that both
         // want more do not take turns for ever.
-        if (by_settled_.empty() || by_settled_.rbegin()->first <= own_settled) {
+        if (by_settled_.empty() || std::get<0>(*by_settled_.rbegin()) <= own_settled) {
             places_.erase(client);
             return std::nullopt;
         }
-        crowded.push_back(*shares_.at(by_settled_.rbegin()->second).settled.begin());
+        crowded.push_back(*shares_.at(std::get<2>(*by_settled_.rbegin())).settled.begin());
     }
     place.standing = Standing::Spoken;
     change_share(network, [&](Share& share) { ++share.spoken; });
@@ -93,6 +121,7 @@ void ConnectionBudget::answer(ClientId client) {
 void ConnectionBudget::leave(ClientId client) {
     const auto place = places_.find(client);
     if (place == places_.end()) return;
+    if (place->second.standing == Standing::Unspoken) change_group(place->second.group, client, false);
     change_share(place->second.network, [&](Share& share) {
         share.unspoken.erase(client);
         share.settled.erase(client);

@@ -1,5 +1,6 @@
 #include "server/switchboard.h"
 
+#include <functional>
 #include <memory>
 
 #include <gmock/gmock.h>
@@ -379,7 +380,7 @@ constexpr Limits CROWDED{.connections = 20, .unspoken = 4, .unspoken_per_network
 
 class CrowdedSwitchboardTest : public SwitchboardTest {
 protected:
-    CrowdedSwitchboardTest() : SwitchboardTest(CROWDED) {}
+    explicit CrowdedSwitchboardTest(const Limits& limits = CROWDED) : SwitchboardTest(limits) {}
 
     /// Who had to make room for a connection of this network.
     std::vector<ClientId> crowded_out(const Network& network, ClientId* client = nullptr) {
@@ -428,6 +429,49 @@ TEST_F(CrowdedSwitchboardTest, TheNetworkThatSaysLeastMakesRoomFirst) {
     EXPECT_EQ(say(pc, register_line(DESK)), (Actions{Tell{pc, "OK"}}));
 }
 
+/// 20 places for connections that have said nothing yet, and room for the others.
+class RoomForSilence : public CrowdedSwitchboardTest {
+protected:
+    static constexpr size_t UNSPOKEN = 20;
+    RoomForSilence()
+        : CrowdedSwitchboardTest(
+              {.connections = 100, .unspoken = UNSPOKEN, .unspoken_per_network = 4, .connections_per_network = 6}) {}
+};
+
+TEST_F(RoomForSilence, ACrowdThatHoldsOneConnectionPerNetworkMakesRoomFromItsOwnOldest) {
+    struct Crowd {
+        std::function<Network(int)> network;
+        /// How many connections the newcomers' first network has open at once.
+        size_t office = 1;
+    };
+    // Their addresses sort before the newcomers', and none holds more than a newcomer's network.
+    const Crowd crowds[] = {
+        {[](int i) { return fmt::format("10.0.{}.1", i); }},
+        {[](int i) { return ipv6_network(1, i); }},
+        // The networks of one IPv6 site count together, and so hold more than an office.
+        {[](int i) { return ipv6_network(i, 1); }, 2},
+    };
+    for (const Crowd& crowd : crowds) {
+        start_afresh();
+        int member = 0;
+        for (; member < static_cast<int>(UNSPOKEN); ++member)
+            EXPECT_THAT(crowded_out(crowd.network(member)), IsEmpty());
+        std::vector<ClientId> newcomers(crowd.office + 1);
+        for (size_t i = 0; i < crowd.office; ++i) EXPECT_EQ(crowded_out(HOME, &newcomers[i]).size(), 1U);
+        EXPECT_EQ(crowded_out(AWAY, &newcomers.back()).size(), 1U);
+
+        // Each of those who came before them makes room before they do.
+        for (const int last = member + static_cast<int>(UNSPOKEN - newcomers.size()); member < last; ++member) {
+            for (const ClientId dropped : crowded_out(crowd.network(member))) {
+                EXPECT_THAT(newcomers, Not(Contains(dropped))) << crowd.network(0);
+            }
+        }
+        for (const ClientId newcomer : newcomers) {
+            EXPECT_EQ(say(newcomer, "ONLINE 1"), (Actions{Tell{newcomer, "ONLINE 0"}, Dismiss{newcomer}}));
+        }
+    }
+}
+
 TEST_F(CrowdedSwitchboardTest, WhenAllPlacesAreTakenTheAnsweredGiveWayAndThenTheNetworkWithTheMostRegistrations) {
     std::vector<ClientId> oldest;
     for (int network = 1; network <= 4; ++network) {
@@ -445,10 +489,11 @@ TEST_F(CrowdedSwitchboardTest, WhenAllPlacesAreTakenTheAnsweredGiveWayAndThenThe
     const ClientId refused = arrive("192.0.2.1");
     EXPECT_EQ(say(refused, "ONLINE 1"), Actions{Drop{refused}});
     EXPECT_THAT(board.leave(refused), IsEmpty());
-    // One that holds fewer takes the place of the oldest of one that holds the most.
+    // One that holds fewer takes the place of the oldest of one that holds the most; of those that hold as many, of
+    // the one whose oldest is oldest.
     const ClientId second = arrive(HOME);
-    EXPECT_EQ(say(second, register_line(LAPTOP + 1)), (Actions{Tell{second, "OK"}, Drop{oldest[2]}}));
-    EXPECT_THAT(board.leave(oldest[2]), IsEmpty());
+    EXPECT_EQ(say(second, register_line(LAPTOP + 1)), (Actions{Tell{second, "OK"}, Drop{oldest[0]}}));
+    EXPECT_THAT(board.leave(oldest[0]), IsEmpty());
 }
 
 using SavedRecords = test::FreshPc;
