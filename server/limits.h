@@ -61,6 +61,11 @@ struct Limits {
     Rate help_per_pc{5, 60s};
     /// The data file grows with each, and someone reads them all.
     Rate help_in_all{100, 30s};
+    /// The part of that which only networks that ask seldom may take: one network may ask more often than the total
+    /// allows, and would otherwise keep everyone else's requests out. A network within this, whose IPv6 site is within
+    /// it too, asks seldom; every request counts, also one refused.
+    int help_kept = 20;
+    Rate help_asked_seldom{3, 200s};
     /// The answer is larger than the probe, so a forged source would make the server flood that address.
     Rate probes_per_network{30, 100ms};
 };

@@ -74,7 +74,7 @@ Actions Switchboard::expire(Instant now) {
         }
     }
     for (auto* limiter : {&new_ids_per_network_, &new_ids_per_site_, &ids_asked_per_network_, &ids_asked_per_site_,
-                          &attempts_per_network_, &help_per_network_, &probes_per_network_}) {
+                          &attempts_per_network_, &help_per_network_, &help_asked_seldom_, &probes_per_network_}) {
         limiter->forget_rested(now);
     }
     attempts_per_pc_.forget_rested(now);
@@ -147,9 +147,14 @@ Result<Actions> Switchboard::serve(Client& client, const JoinRequest& request, I
 Result<Actions> Switchboard::serve(Client& client, const HelpRequest& request, Instant now) {
     // The line carries no key. Without this, anyone could ask for help in any PC's name.
     if (find_neighbour(request.id, client.network) == nullptr) return answer(client, "HELP ERR offline");
+    const std::optional<Network> site = site_of(client.network);
+    const bool seldom =
+        help_asked_seldom_.allows(client.network, now) && (!site || help_asked_seldom_.allows(*site, now));
+    help_asked_seldom_.use(client.network, now);
+    if (site) help_asked_seldom_.use(*site, now);
     // Asked before any counts, so that one limit's refusal uses up nothing of the others.
     if (!help_per_pc_.allows(request.id, now) || !help_per_network_.allows(client.network, now) ||
-        !help_in_all_.allows({}, now)) {
+        !help_in_all_.allows({}, now, 1, seldom ? 0 : limits_.help_kept)) {
         return answer(client, "HELP ERR busy");
     }
     const int64_t number = TRY(store_.add_help_request(request));

@@ -153,6 +153,7 @@ private:
     RateLimiter<Network> help_per_network_{limits_.help_per_network};
     RateLimiter<PcId> help_per_pc_{limits_.help_per_pc};
     RateLimiter<std::monostate> help_in_all_{limits_.help_in_all};
+    RateLimiter<Network> help_asked_seldom_{limits_.help_asked_seldom, MAX_REMEMBERED};
     RateLimiter<Network> probes_per_network_{limits_.probes_per_network, MAX_REMEMBERED};
 };
 

@@ -361,8 +361,9 @@ TEST_F(SwitchboardTest, AHelpRequestThatTheNetworkMayNotSendCountsForNoPc) {
 }
 
 TEST_F(SwitchboardTest, HelpRequestsAreLimitedInAll) {
-    // From networks and PCs that each keep within their own limits.
-    const int per_network = std::min(limits.help_per_pc.burst, limits.help_per_network.burst);
+    // From networks and PCs that each keep within their own limits, and ask seldom.
+    const int per_network =
+        std::min({limits.help_per_pc.burst, limits.help_per_network.burst, limits.help_asked_seldom.burst});
     int accepted = 0;
     for (int network = 0; network * per_network <= limits.help_in_all.burst; ++network) {
         const Network here = fmt::format("192.0.2.{}", network);
@@ -372,6 +373,26 @@ TEST_F(SwitchboardTest, HelpRequestsAreLimitedInAll) {
         }
     }
     EXPECT_EQ(accepted, limits.help_in_all.burst);
+}
+
+TEST_F(SwitchboardTest, ANetworkThatAsksForHelpAllTheTimeLeavesRoomForOthers) {
+    // One network's allowance is more than the total's: with enough PCs, it asks as often as it may.
+    constexpr int PCS = 6;
+    for (int pc = 0; pc < PCS; ++pc) go_online(HOME, DESK + pc);
+    go_online(AWAY, LAPTOP);
+    constexpr Duration AWAY_ASKS_EVERY = 5min;
+    int tries = 0;
+    int accepted = 0;
+    for (int second = 0; second < 3 * 3600; ++second) {
+        now += 1s;
+        (void)ask(HOME, fmt::format("HELP {} Ann - printer -", DESK + second % PCS));
+        if (second % (AWAY_ASKS_EVERY / 1s) == 0) {
+            ++tries;
+            accepted += ask(AWAY, "HELP 222222222 Bo - screen -").starts_with("HELP OK ") ? 1 : 0;
+        }
+        if (second % 10 == 0) (void)board.expire(now);
+    }
+    EXPECT_EQ(accepted, tries);
 }
 
 /// Small enough to fill: 4 places for connections that have said nothing yet, at most 2 of one network, and 16 for
