@@ -121,6 +121,7 @@ def test_a_right_password_behind_a_wrong_one_is_checked_as_soon_as_the_delay_tha
     def guess(viewer):
         with pytest.raises(wire.Refused, match="wrong code"):
             viewer()
+        return time.monotonic()
 
     from_the_node = lambda: ScriptedViewer(mistyper.connect(pc.address, host.port), wrong)
     guess(from_the_node)  # The next check waits 2 s,
@@ -131,7 +132,10 @@ def test_a_right_password_behind_a_wrong_one_is_checked_as_soon_as_the_delay_tha
         # The third guess goes first, and puts the viewer's check off by 4.5 s more, which is what it must wait.
         with host.viewer() as viewer:
             assert viewer.wait_for(wire.Monitors) == wire.Monitors(1, 0)
-        third_guess.result()
+            admitted = time.monotonic()
+        refused = third_guess.result()
+    # Not longer: the session's start adds a little, a missed wake-up would add minutes.
+    assert 4.5 - 0.5 < admitted - refused < 4.5 + 3
     host.process.wait_for_line(r"\] rejected: wrong code$", count=3)
 
 

@@ -152,13 +152,16 @@ TEST_F(Admission, EveryFifthWrongPasswordInARowChangesIt) {
 }
 
 TEST_F(Admission, TheDelayHoldsUpEveryOtherConnection) {
-    limits.first_delay = 300ms;
-    const Instant start = Clock::now();
+    // Long beside how long a connection takes, however slow the machine: the delay starts just before the guesser
+    // hears its refusal.
+    limits.first_delay = 2s;
+    constexpr Duration REFUSAL_ON_ITS_WAY = 200ms;
     const Connection guesser = connect();
     EXPECT_EQ(error_text(guesser.log_in(WRONG)), "wrong code");
+    const Instant refused = Clock::now();
     const Connection second = connect();
     EXPECT_EQ(error_text(second.log_in(TEMPORARY)), "no error");
-    EXPECT_GE(Clock::now() - start, limits.first_delay);
+    EXPECT_GE(Clock::now() - refused, limits.first_delay - REFUSAL_ON_ITS_WAY);
 }
 
 TEST_F(Admission, TheDelayHoldsUpTheNextCheckButNoConnection) {
