@@ -88,12 +88,15 @@ TEST(Pipe, TrustsAServerOfItsOwnUser) {
 /// The serving process is of the client's own user, but the pipe was made by another account: as when the process that
 /// made it has ended and its ID has gone to another.
 TEST(Pipe, DistrustsAServerThatDidNotMakeThePipe) {
+    const std::wstring own = L"O:" + sid_text(own_sid_by_name()) + L"D:(A;;GA;;;WD)";
+    // Made by a low or sandboxed process of our own user, whose ID has passed to this one.
+    const std::wstring low = own + L"S:(ML;;NW;;;LW)";
     const struct {
         std::wstring owner;
         bool trusted;
-    } cases[] = {{sid_text(own_sid_by_name()), true}, {L"BA", false}, {L"S-1-5-18", false}};
+    } cases[] = {{own, true}, {L"O:BAD:(A;;GA;;;WD)", false}, {L"O:S-1-5-18D:(A;;GA;;;WD)", false}, {low, false}};
     for (const auto& [owner, trusted] : cases) {
-        const auto access = must(win::AccessList::parse((L"O:" + owner + L"D:(A;;GA;;;WD)").c_str()));
+        const auto access = must(win::AccessList::parse(owner.c_str()));
         SECURITY_ATTRIBUTES attributes = access.attributes();
         const auto pipe = win::own_handle(
             CreateNamedPipeW(win::widen(NAME).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, &attributes));

@@ -138,9 +138,12 @@ bool PipeConnection::server_is_trusted() const {
     const auto client = own_account();
     // The process tells the integrity and the sandbox, and the owner that it is indeed the one who made the pipe:
     // unlike a process ID, an owner cannot come to name another process once the one that made the pipe has ended.
+    // Nor can a label: a sandboxed or low process, whose ID may since have passed to another, labelled the pipe low.
     const auto serving = account_of_process(server);
     const auto owner = owner_of(state_->pipe.get(), SE_KERNEL_OBJECT);
-    return client && serving && owner && *owner == serving->user && may_be_told_secrets_of(*serving, *client);
+    const auto label = integrity_label_of(state_->pipe.get(), SE_KERNEL_OBJECT);
+    return client && serving && owner && label && *owner == serving->user && *label >= SECURITY_MANDATORY_MEDIUM_RID &&
+           may_be_told_secrets_of(*serving, *client);
 }
 
 struct PipeListener::State {

@@ -102,6 +102,26 @@ Result<Bytes> owner_of(HANDLE object, SE_OBJECT_TYPE kind) {
     return sid_bytes(owner);
 }
 
+Result<DWORD> integrity_label_of(HANDLE object, SE_OBJECT_TYPE kind) {
+    PACL labels = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error =
+        GetSecurityInfo(object, kind, LABEL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, &labels, &descriptor);
+    if (error != ERROR_SUCCESS) return os_error(error);
+    const LocalMemory<void> owned(descriptor);
+    DWORD level = SECURITY_MANDATORY_MEDIUM_RID;
+    for (DWORD i = 0; labels != nullptr && i < labels->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(labels, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != SYSTEM_MANDATORY_LABEL_ACE_TYPE) {
+            continue;
+        }
+        const PSID sid = &static_cast<SYSTEM_MANDATORY_LABEL_ACE*>(ace)->SidStart;
+        if (!IsValidSid(sid) || *GetSidSubAuthorityCount(sid) == 0) return os_error(ERROR_INVALID_SID);
+        level = *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1U);
+    }
+    return level;
+}
+
 bool is_system_or_administrators(const Bytes& sid) {
     const PSID owner = const_cast<uint8_t*>(sid.data());
     return IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid);

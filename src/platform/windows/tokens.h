@@ -30,6 +30,9 @@ struct Account {
 /// Who owns a file, a pipe or another object, read through its handle. Nobody but an administrator can make an object
 /// that another account owns.
 [[nodiscard]] Result<Bytes> owner_of(HANDLE object, SE_OBJECT_TYPE kind);
+/// The integrity level in an object's label; medium, as Windows takes it, if it has none. A process below medium
+/// labels what it makes with its own level.
+[[nodiscard]] Result<DWORD> integrity_label_of(HANDLE object, SE_OBJECT_TYPE kind);
 [[nodiscard]] bool is_system_or_administrators(const Bytes& sid);
 /// The system account, or one that could read the secret from the other process anyway: its own user, outside a
 /// sandbox, at no lower integrity.
