@@ -74,7 +74,8 @@ def test_the_installer_and_the_service_keep_the_data_where_the_system_variable_s
     with ScriptedViewer(pc.node.connect("127.0.0.1", DEFAULT_PORT), PASSWORD) as viewer:
         wait_until(lambda: is_near(viewer.picture().getpixel((10, 60)), sample_window.BLOCKS[0]), "the screen")
     assert (pc.drive_c / "data/OSKATULM/permanent.bin").exists()
-    assert not pc.machine_data_folder.exists()
+    # ProgramData's folder is there only for the file by which a home window asks for an update.
+    assert list(pc.machine_data_folder.iterdir()) == []
 
 
 def test_the_agent_takes_over_the_port_of_the_home_window_that_installed_the_service(pc):
