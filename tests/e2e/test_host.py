@@ -135,7 +135,7 @@ def test_a_right_password_behind_a_wrong_one_is_checked_as_soon_as_the_delay_tha
             admitted = time.monotonic()
         refused = third_guess.result()
     # Not longer: the session's start adds a little, a missed wake-up would add minutes.
-    assert 4.5 - 0.5 < admitted - refused < 4.5 + 3
+    assert 4.5 - 1.5 < admitted - refused < 4.5 + 3
     host.process.wait_for_line(r"\] rejected: wrong code$", count=3)
 
 

@@ -155,7 +155,7 @@ TEST_F(Admission, TheDelayHoldsUpEveryOtherConnection) {
     // Long beside how long a connection takes, however slow the machine: the delay starts just before the guesser
     // hears its refusal.
     limits.first_delay = 2s;
-    constexpr Duration REFUSAL_ON_ITS_WAY = 200ms;
+    constexpr Duration REFUSAL_ON_ITS_WAY = 500ms;
     const Connection guesser = connect();
     EXPECT_EQ(error_text(guesser.log_in(WRONG)), "wrong code");
     const Instant refused = Clock::now();
