@@ -179,7 +179,13 @@ def test_the_update_button_installs_the_newer_version(lab):
 
     button = home.look(lambda image: filled_boxes(image, UPDATE_AMBER, min_width=30), "the update button")[0]
     home.click(button)
-    wait_until(lambda: pc.exe.read_bytes() == newer.read_bytes(), "the newer program file")
+    def is_newer():
+        try:
+            return pc.exe.read_bytes() == newer.read_bytes()
+        except FileNotFoundError:  # between moving the running one aside and the newer one into its place
+            return False
+
+    wait_until(is_newer, "the newer program file")
     assert pc.run("--version").stdout == b"1.10\n"
     wait_until(lambda: home.process.exit_code is not None, "the old window to make way")
     pc.screen.window(TITLE)
