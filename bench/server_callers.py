@@ -3,7 +3,6 @@ often a viewer from a network of its own reaches the PC, and how long its pairin
 
 import asyncio
 import secrets
-import ssl
 import statistics
 import sys
 import time
@@ -14,6 +13,7 @@ from dev.paths import ROOT
 from lab import Authority, Lab
 from lab.figures import report
 from lab.internet import SERVER_ADDRESS
+from lab.server_clients import ServerClients
 
 PC_ID = 100_000_000
 CROWD = 10
@@ -24,23 +24,12 @@ TRY_EVERY = 1.0
 PAIRING_SECONDS = 10
 
 
-class Clients:
+class Clients(ServerClients):
     """Each network is a loopback address of its own on the server's machine."""
-
-    def __init__(self, url, root_pem):
-        self._url = url
-        self._tls = ssl.create_default_context(cadata=root_pem)
-
-    async def request(self, address, line):
-        socket = await websockets.connect(self._url, ssl=self._tls, compression=None, ping_interval=None,
-                                          local_addr=(address, 0))
-        await socket.send(line)
-        return socket
 
     async def host(self, registered):
         """Joins every call, as the PC would."""
-        registration = await self.request("127.1.0.1", f"REGISTER {PC_ID} {secrets.token_hex(32)} v=0")
-        assert await registration.recv() == "OK"
+        registration = await self.register("127.1.0.1", PC_ID, secrets.token_hex(32))
         registered.set()
         joining = set()
         async for notice in registration:

@@ -8,16 +8,15 @@ import re
 import resource
 import selectors
 import socket
-import ssl
 import sys
 import time
 from pathlib import Path
 
-import websockets
 from dev.paths import ROOT
 from lab import Authority, Lab
 from lab.figures import report
 from lab.internet import SERVER_ADDRESS
+from lab.server_clients import ServerClients
 
 CROWD_ADDRESSES = 20
 HELD_PER_ADDRESS = 1000  # at most, so that the crowd's own descriptors last
@@ -84,30 +83,17 @@ class Pcs:
     """PCs and viewers that speak the server's protocol, each from a loopback address of its own."""
 
     def __init__(self, url, root_pem):
-        self._url = url
-        self._tls = ssl.create_default_context(cadata=root_pem) if url.startswith("wss") else None
-        self._opening = asyncio.Semaphore(OPENING_AT_ONCE)
-
-    async def request(self, pc, line):
-        async with self._opening:
-            connection = await websockets.connect(self._url, ssl=self._tls, compression=None, max_queue=1,
-                                                  open_timeout=None, ping_interval=None, local_addr=(pc_address(pc), 0))
-            await connection.send(line)
-        return connection
+        self._clients = ServerClients(url, root_pem, at_once=OPENING_AT_ONCE, max_queue=1, open_timeout=None)
 
     async def register(self, pc):
         # The same key for the same ID, since the data file keeps each ID's first.
-        connection = await self.request(pc, f"REGISTER {FIRST_ID + pc} {pc:064x} v=0")
-        assert await connection.recv() == "OK"
-        return connection
+        return await self._clients.register(pc_address(pc), FIRST_ID + pc, f"{pc:064x}")
 
     async def pairing_seconds(self, pc):
         """From the PC's first connection to both sides' "PAIRED"."""
         began = time.monotonic()
         registration = await self.register(pc)
-        viewer = await self.request(pc + 1, f"CONNECT {FIRST_ID + pc}")
-        host = await self.request(pc, (await registration.recv()).replace("INCOMING", "JOIN"))
-        assert await viewer.recv() == await host.recv() == "PAIRED p2p"
+        viewer, host = await self._clients.pair(registration, pc_address(pc), pc_address(pc + 1), FIRST_ID + pc)
         seconds = time.monotonic() - began
         for connection in (registration, viewer, host):
             connection.transport.close()  # The server sends no close message to wait for.

@@ -4,7 +4,6 @@ import asyncio
 import re
 import resource
 import secrets
-import ssl
 import sys
 from pathlib import Path
 
@@ -13,6 +12,7 @@ from dev.paths import ROOT
 from lab import Authority, Lab
 from lab.figures import report
 from lab.internet import SERVER_ADDRESS
+from lab.server_clients import ServerClients
 
 PCS = 2000
 SESSIONS = 100
@@ -24,32 +24,22 @@ FIRST_ID = 100_000_000
 OPENING_AT_ONCE = 50
 
 
+def pc_address(pc):
+    return f"127.1.{pc // 250}.{pc % 250 + 1}"
+
+
 class Crowd:
     """The PCs. They run on the server's machine, each from a loopback address of its own."""
 
     def __init__(self, url, root_pem):
-        self._url = url
-        self._tls = ssl.create_default_context(cadata=root_pem)
-        self._opening = asyncio.Semaphore(OPENING_AT_ONCE)
+        self._clients = ServerClients(url, root_pem, at_once=OPENING_AT_ONCE, max_queue=1)
         self.relayed = 0
 
-    async def request(self, pc, line):
-        async with self._opening:
-            socket = await websockets.connect(self._url, ssl=self._tls, compression=None, max_queue=1,
-                                              ping_interval=None, local_addr=(f"127.1.{pc // 250}.{pc % 250 + 1}", 0))
-            await socket.send(line)
-        return socket
-
     async def register(self, pc):
-        socket = await self.request(pc, f"REGISTER {FIRST_ID + pc} {secrets.token_hex(32)} v=0 mac={pc:012X}")
-        assert await socket.recv() == "OK"
-        return socket
+        return await self._clients.register(pc_address(pc), FIRST_ID + pc, secrets.token_hex(32), f" mac={pc:012X}")
 
     async def pair(self, pc, registration):
-        viewer = await self.request(PCS - 1 - pc, f"CONNECT {FIRST_ID + pc}")
-        host = await self.request(pc, (await registration.recv()).replace("INCOMING", "JOIN"))
-        assert await viewer.recv() == await host.recv() == "PAIRED p2p"
-        return viewer, host
+        return await self._clients.pair(registration, pc_address(pc), pc_address(PCS - 1 - pc), FIRST_ID + pc)
 
     async def keep_sending(self, socket):
         while True:
