@@ -6,14 +6,12 @@ import secrets
 import statistics
 import sys
 import time
-from pathlib import Path
 
 import websockets
-from dev.paths import ROOT
 from lab import Authority, Lab
 from lab.figures import report
 from lab.internet import SERVER_ADDRESS
-from lab.server_clients import ServerClients
+from lab.server_clients import ServerClients, start_beside
 
 PC_ID = 100_000_000
 CROWD = 10
@@ -94,8 +92,7 @@ def measure():
     with Lab() as lab:
         authority = Authority(lab.folder)
         server = lab.server(authority.issue(SERVER_ADDRESS))
-        clients = server.node.start(sys.executable, Path(__file__).resolve(), server.url, authority.pem,
-                                    env={"PYTHONPATH": f"{ROOT}/tests:{ROOT}/tools"})
+        clients = start_beside(server, __file__, server.url, authority.pem)
         line = clients.wait_for_line(r"\|", timeout=300).string
     alone, crowded = ([float(word) for word in half.split()] for half in line.split("|"))
     crowd = f"{CROWD} networks calling {1 / CROWD_CALLS_EVERY:g} times a second each"

@@ -12,11 +12,10 @@ import sys
 import time
 from pathlib import Path
 
-from dev.paths import ROOT
 from lab import Authority, Lab
 from lab.figures import report
 from lab.internet import SERVER_ADDRESS
-from lab.server_clients import ServerClients
+from lab.server_clients import ServerClients, start_beside
 
 CROWD_ADDRESSES = 20
 HELD_PER_ADDRESS = 1000  # at most, so that the crowd's own descriptors last
@@ -116,8 +115,7 @@ def server_kib(server, name):
 
 
 def on_node(server, *arguments):
-    return server.node.start(sys.executable, Path(__file__).resolve(), *map(str, arguments),
-                             env={"PYTHONPATH": f"{ROOT}/tests:{ROOT}/tools"})
+    return start_beside(server, __file__, *arguments)
 
 
 def kib_per_connection(server, start_load, pattern, count):

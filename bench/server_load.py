@@ -8,11 +8,10 @@ import sys
 from pathlib import Path
 
 import websockets
-from dev.paths import ROOT
 from lab import Authority, Lab
 from lab.figures import report
 from lab.internet import SERVER_ADDRESS
-from lab.server_clients import ServerClients
+from lab.server_clients import ServerClients, start_beside
 
 PCS = 2000
 SESSIONS = 100
@@ -81,8 +80,7 @@ def measure():
     with Lab() as lab:
         authority = Authority(lab.folder)
         server = lab.server(authority.issue(SERVER_ADDRESS))
-        crowd = server.node.start(sys.executable, Path(__file__).resolve(), server.url, authority.pem,
-                                  env={"PYTHONPATH": f"{ROOT}/tests:{ROOT}/tools"})
+        crowd = start_beside(server, __file__, server.url, authority.pem)
         failed, relayed = crowd.wait_for_line(r"^(\d+) failed, (.*)", timeout=600).groups()
         peak_kib = int(re.search(r"VmHWM:\s*(\d+)", Path(f"/proc/{server.process.pid}/status").read_text())[1])
     report("server-load", peak_kib / 1024, "MiB", at_most=256, detail=f"{PCS} PCs, {SESSIONS} sessions, {relayed}")

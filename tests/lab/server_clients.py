@@ -4,8 +4,17 @@ benchmarks that load the server."""
 import asyncio
 import contextlib
 import ssl
+import sys
+from pathlib import Path
 
 import websockets
+from dev.paths import ROOT
+
+
+def start_beside(server, script, *arguments):
+    """Runs the script with the lab's packages on the server's machine, where it can take loopback addresses."""
+    return server.node.start(sys.executable, Path(script).resolve(), *map(str, arguments),
+                             env={"PYTHONPATH": f"{ROOT}/tests:{ROOT}/tools"})
 
 
 class ServerClients:
