@@ -140,10 +140,15 @@ def test_a_dll_taken_off_the_delay_loaded_list_leaves_no_import_library_behind()
     kept = folder / "libd3d11.a"
     assert kept.exists()
     with cmake.exclusively("windows"):
-        for file in stale:
-            file.write_bytes(kept.read_bytes())
-        subprocess.run(["cmake", "--preset", "windows"], cwd=ROOT, check=True, capture_output=True)
-    assert [file.name for file in stale if file.exists()] == []
+        try:
+            for file in stale:
+                file.write_bytes(kept.read_bytes())
+            subprocess.run(["cmake", "--preset", "windows"], cwd=ROOT, check=True, capture_output=True)
+            left = [file.name for file in stale if file.exists()]
+        finally:  # for the builds after this one
+            for file in stale:
+                file.unlink(missing_ok=True)
+    assert left == []
     assert kept.exists()
 
 
