@@ -96,8 +96,10 @@ TEST(DelayLoad, AMissingFunctionFailsAsItsSignatureSaysWithTheArgumentsOfItsCall
         const FARPROC stand_in = delay_load_failed(dliFailGetProc, &info);
         ASSERT_NE(stand_in, nullptr) << function;
         SetLastError(ERROR_SUCCESS);
-        EXPECT_EQ(call(stand_in), result) << function;
-        EXPECT_EQ(GetLastError(), error) << function;
+        const int64_t returned = call(stand_in);
+        const DWORD last_error = GetLastError();  // before a failed expectation's report sets another
+        EXPECT_EQ(returned, result) << function;
+        EXPECT_EQ(last_error, error) << function;
     }
 }
 
