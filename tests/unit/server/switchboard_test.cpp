@@ -1,11 +1,15 @@
 #include "server/switchboard.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+
+#include <sqlite3.h>
 
 #include <gmock/gmock.h>
 
 #include "base/text.h"
+#include "base/utility.h"
 #include "support/fresh_pc.h"
 
 namespace tulm::server {
@@ -170,6 +174,32 @@ TEST_F(SwitchboardTest, AttemptsAreLimitedPerPcAndPerNetwork) {
     now += limits.attempts_per_network.interval;
     call(arrive(AWAY), DESK, desk);
     EXPECT_EQ(ask(AWAY, "CONNECT 111111111"), "ERR blocked");
+}
+
+TEST_F(SwitchboardTest, ARequestThatThePcsLimitRefusesUsesNoneOfTheNetworksAllowance) {
+    struct Case {
+        const char* request;
+        const char* busy;
+    };
+    const Case cases[] = {{"CONNECT 111111111", "ERR busy"}, {"WAKE 111111111", "WAKE ERR busy"}};
+    for (const Case& test : cases) {
+        start_afresh();
+        // Online to be called, or asleep with a neighbour online to wake it.
+        const ClientId desk = go_online(HOME, DESK, "mac=001A2B3C4D5E");
+        if (std::string_view(test.request).starts_with("WAKE")) {
+            (void)board.leave(desk);
+            go_online(HOME, LAPTOP);
+        }
+        for (int i = 0; i < limits.attempts_per_pc.burst; ++i) {
+            const ClientId caller = arrive(fmt::format("192.0.2.{}", i));
+            (void)say(caller, test.request);
+            (void)board.leave(caller);
+        }
+        for (int i = 1; i < limits.attempts_per_network.burst; ++i) ASSERT_EQ(ask(AWAY, "CONNECT 5"), "ERR offline");
+        EXPECT_EQ(ask(AWAY, test.request), test.busy);
+        EXPECT_EQ(ask(AWAY, "CONNECT 5"), "ERR offline") << test.request;
+        EXPECT_EQ(ask(AWAY, "CONNECT 5"), "ERR blocked");
+    }
 }
 
 TEST_F(SwitchboardTest, ACrowdOfNetworksCannotKeepAPcBusyForOneThatCallsSeldom) {
@@ -702,6 +732,40 @@ TEST_F(SmallServer, AnOfficeKeepsItsPcsWhileStrangersPairAndAsk) {
 }
 
 using SavedRecords = test::FreshPc;
+
+TEST_F(SavedRecords, WhatTheLastSavesCannotKeepIsSaid) {
+    const std::string file = root / "data.db";
+    for (const bool held_by_another : {false, true}) {
+        std::filesystem::remove(file);
+        std::unique_ptr<sqlite3, FreeWith<sqlite3_close>> other;
+        {
+            const Limits limits;
+            Switchboard board(Store::open(file).value(), limits);
+            for (const char* mac : {"mac=000000000001", "mac=000000000002"}) {
+                const ClientId client = board.admit(origin(HOME), {}).client;
+                EXPECT_EQ(board.handle(client, register_line(DESK, mac), {}).value(), (Actions{Tell{client, "OK"}}));
+                (void)board.leave(client);
+            }
+            // Another connection that holds the file's lock keeps the last save from being made.
+            sqlite3* opened = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &opened), SQLITE_OK);
+            other.reset(opened);
+            if (held_by_another) {
+                ASSERT_EQ(sqlite3_exec(opened, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            }
+            testing::internal::CaptureStderr();
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        other.reset();
+        EXPECT_EQ(Store::open(file).value().find_pc(DESK).value().value().mac_addresses,
+                  held_by_another ? "000000000001" : "000000000002");
+        if (held_by_another) {
+            EXPECT_THAT(said, testing::StartsWith("could not use the data file: "));
+        } else {
+            EXPECT_EQ(said, "");
+        }
+    }
+}
 
 TEST_F(SavedRecords, AKnownPcIsSavedAtMostOncePerIntervalWithoutLosingTheLatest) {
     const std::string file = root / "data.db";
