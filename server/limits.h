@@ -36,6 +36,7 @@ struct Limits {
     size_t unspoken = 1'000;
     size_t unspoken_per_network = 50;
     /// Connections from one network that have sent their request line: its PCs, their sessions and their questions.
+    /// The IPv6 networks of one /48 may hold as many together, or one site could take the whole server.
     size_t connections_per_network = 1000;
     /// A known PC's changed details are saved at most this often; the server keeps the latest in the meantime.
     Duration save_interval = 60s;
@@ -50,7 +51,7 @@ struct Limits {
     Rate ids_asked_per_site{8000, 1ms};
     /// Counts `CONNECT` and `WAKE`.
     Rate attempts_per_network{120, 2s};
-    /// Shared between the networks that call the PC: see `PcAttempts`.
+    /// Shared between the networks that call the PC: see `Reserve`.
     Rate attempts_per_pc{30, 1s};
     /// A network within this, whose IPv6 site is within it too, counts as calling the PC seldom. Every attempt counts,
     /// also one refused as busy.

@@ -85,7 +85,7 @@ private:
             if (error) {
                 co_await sleep(ACCEPT_PAUSE);
             } else {
-                auto [id, actions] = switchboard_.admit(network_of(from.address()), Clock::now());
+                auto [id, actions] = switchboard_.admit(origin_of(from.address()), Clock::now());
                 perform(std::move(actions));
                 auto web_socket = make_web_socket(std::move(socket), tls_, limits_);
                 const auto connection = std::make_shared<Connection>(io_.get_executor(), std::move(web_socket));
