@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "server/limits.h"
+#include "server/rate_limiter.h"
 #include "server/store.h"
 
 namespace tulm::server {
@@ -23,7 +24,8 @@ public:
 
 private:
     RateLimiter<PcId> per_pc_;
-    /// A network that there is no room to remember counts as one that calls often.
+    /// A network that the memory has forgotten calls seldom again. It is forgotten only when the memory is full of
+    /// pairs that are all further from their whole allowance than it is, so a crowd that calls often stays remembered.
     RateLimiter<std::pair<PcId, Network>> per_caller_;
     RateLimiter<std::pair<PcId, Network>> per_calling_site_;
     int kept_;
