@@ -20,10 +20,10 @@ inline constexpr size_t MAX_REMEMBERED = 64 * 1024;
 /// Holds each key to a rate, and remembers at most so many keys.
 ///
 /// A key that is not remembered has its whole burst, so that a full memory refuses no newcomer that an empty one
-/// would allow. To make room, the memory forgets the key that is nearest to having its whole burst again, and so
-/// gives that key back the least. The key forgotten is always one whose rest ends first: to make the memory forget a
-/// key that has n uses to rest for, a crowd must first have made more than n uses with each of as many other keys as
-/// the memory holds, within a burst's time. Such a crowd wins back n uses of one key for that many of its own.
+/// would allow. To make room, the memory forgets the key whose rest ends first, which is the key that it gives back
+/// the least. So to have a key forgotten that has n uses to rest for, a crowd must first make more than n uses with
+/// each of as many other keys as the memory holds, within a burst's time: each use that it wins back costs it one
+/// with every one of those keys.
 template <typename Key>
 class RateLimiter {
 public:
