@@ -7,6 +7,7 @@
 
 #include "server/addresses.h"
 #include "server/limits.h"
+#include "server/rate_limiter.h"
 
 namespace tulm::server {
 

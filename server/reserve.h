@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "server/limits.h"
+#include "server/rate_limiter.h"
 #include "server/origin_limiter.h"
 
 namespace tulm::server {
@@ -21,8 +22,9 @@ public:
         : in_all_(in_all), askers_(seldom, seldom, MAX_REMEMBERED, MAX_REMEMBERED), kept_(kept) {}
 
     /// Counts the origin's asking, whatever comes of it: a crowd that asks again and again after a refusal would soon
-    /// count as asking seldom otherwise. Returns whether it asks seldom. One that there is no room to remember asks
-    /// often.
+    /// count as asking seldom otherwise. Returns whether it asks seldom. One that the memory has forgotten asks seldom
+    /// again; it is forgotten only when the memory is full of ones that are all further from their whole allowance
+    /// than it is, so a crowd that asks often stays remembered.
     [[nodiscard]] bool count_asking(const Key& key, const Origin& origin, Instant now) {
         const bool seldom = askers_.allows(key, origin, now);
         askers_.use(key, origin, now);

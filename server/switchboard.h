@@ -15,6 +15,7 @@
 #include "server/budget.h"
 #include "server/limits.h"
 #include "server/origin_limiter.h"
+#include "server/rate_limiter.h"
 #include "server/request.h"
 #include "server/reserve.h"
 #include "server/store.h"
@@ -150,6 +151,9 @@ private:
     std::map<PcId, Unsaved> unsaved_;
     /// When each PC's record was last saved, for as long as that holds back the next save.
     std::map<PcId, Instant> saved_at_;
+    /// Those that remember at most so many forget the key that is nearest to its whole allowance again. A crowd of
+    /// sites or networks that would have another's count forgotten must first use more than that one has of late,
+    /// from each of as many sites or networks.
     OriginLimiter<> new_ids_{limits_.new_ids_per_network, limits_.new_ids_per_site, SIZE_MAX, MAX_REMEMBERED};
     OriginLimiter<> ids_asked_{limits_.ids_asked_per_network, limits_.ids_asked_per_site, MAX_REMEMBERED,
                                MAX_REMEMBERED};
@@ -158,6 +162,10 @@ private:
     RateLimiter<Network> help_per_network_{limits_.help_per_network};
     RateLimiter<PcId> help_per_pc_{limits_.help_per_pc};
     Reserve<> help_in_all_{limits_.help_in_all, limits_.help_kept, limits_.help_asked_seldom};
+    /// A probe's source costs nothing to forge, so a crowd can have a victim's count forgotten, but only by sending
+    /// more probes from each of as many other sources than the victim was answered of late: the victim gets a small
+    /// part of what the crowd sends. A memory that refused those it had no room for would instead leave every new
+    /// network without a direct path.
     RateLimiter<Network> probes_per_network_{limits_.probes_per_network, MAX_REMEMBERED};
 };
 

@@ -1,8 +1,11 @@
 #include "server/switchboard.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -70,6 +73,14 @@ protected:
         EXPECT_EQ(actions, (Actions{Tell{client, reply}, Dismiss{client}}));
         EXPECT_THAT(board.leave(client), IsEmpty());
         return reply;
+    }
+
+    /// Whether the network may claim the ID. Its PC goes offline at once.
+    bool claims(const Network& network, PcId id) {
+        const ClientId pc = arrive(network);
+        const Actions actions = say(pc, register_line(id));
+        (void)board.leave(pc);
+        return std::get<Tell>(actions.at(0)).line == "OK";
     }
 
     ClientId go_online(const Network& network, PcId id, std::string_view details = "") {
@@ -343,6 +354,88 @@ TEST_F(SwitchboardTest, TheNetworksOfOneSiteShareItsNewIds) {
     now += limits.new_ids_per_site.interval;
     (void)board.leave(go_online(ipv6_network(4), LAPTOP + 1));
     EXPECT_EQ(ask(ipv6_network(5), register_line(LAPTOP + 2)), "ERR blocked");
+}
+
+TEST_F(SwitchboardTest, AnOfficeThatStartsItsNewPcsTogetherHasThemAllOnlineWithinFiveMinutes) {
+    // 500 PCs behind each address, which try again 10 s after each failure, as the client does.
+    constexpr size_t OFFICE = 500;
+    constexpr Duration RETRY = 10s;
+    const std::pair<const char*, std::vector<Network>> offices[] = {
+        {"behind one IPv4 address", {AWAY}},
+        {"in one IPv6 network", {ipv6_network(1)}},
+        {"two of them in one IPv6 site", {ipv6_network(1), ipv6_network(2)}},
+    };
+    for (const auto& [where, networks] : offices) {
+        SCOPED_TRACE(where);
+        start_afresh();
+        now = Instant{};
+        const size_t pcs = OFFICE * networks.size();
+        std::vector<std::optional<Instant>> tries_at(pcs, now);
+        size_t online = 0;
+        size_t cut_off = 0;
+        while (online < pcs && now <= Instant{} + 5min) {
+            // All that are due connect before any of them speaks, as if their handshakes took a while.
+            std::map<ClientId, size_t> connecting;
+            for (size_t pc = 0; pc < pcs; ++pc) {
+                if (tries_at[pc] != now) continue;
+                const Admission admission = board.admit(origin(networks[pc % networks.size()]), now);
+                for (const Action& action : admission.actions) {
+                    const ClientId gone = std::get<Drop>(action).client;
+                    EXPECT_THAT(board.leave(gone), IsEmpty());
+                    tries_at[connecting.extract(gone).mapped()] = now + RETRY;
+                    ++cut_off;
+                }
+                connecting.emplace(admission.client, pc);
+            }
+            for (const auto& [client, pc] : connecting) {
+                if (say(client, register_line(DESK + pc)) == Actions{Tell{client, "OK"}}) {
+                    tries_at[pc].reset();
+                    ++online;
+                } else {
+                    (void)board.leave(client);
+                    tries_at[pc] = now + RETRY;
+                }
+            }
+            (void)board.expire(now += 1s);
+        }
+        EXPECT_EQ(online, pcs);
+        EXPECT_EQ(cut_off, 0U);
+        EXPECT_EQ(std::ranges::count(ask(HOME, online_line(pcs)), '1'), pcs) << "PCs that the server says are online";
+    }
+}
+
+TEST_F(SwitchboardTest, NoNetworkOrSiteClaimsMoreThanSomeThousandNewIdsADay) {
+    struct Squatter {
+        const char* what;
+        std::vector<Network> networks;
+        int most_in_a_day;
+    };
+    const Squatter squatters[] = {
+        {"one network", {AWAY}, 500 + 24 * 120},
+        {"the networks of one IPv6 site", {ipv6_network(1), ipv6_network(2), ipv6_network(3)}, 1000 + 24 * 240},
+    };
+    for (const Squatter& squatter : squatters) {
+        SCOPED_TRACE(squatter.what);
+        start_afresh();
+        int claimed = 0;
+        // From each of its networks, as many as it may every 15 s.
+        for (now = Instant{}; now <= Instant{} + 24h; now += 15s) {
+            (void)board.expire(now);
+            for (const Network& network : squatter.networks) {
+                while (claims(network, DESK + claimed)) ++claimed;
+            }
+        }
+        EXPECT_EQ(claimed, squatter.most_in_a_day);
+    }
+}
+
+TEST_F(SwitchboardTest, ProbesFromAsManyForgedSourcesAsItRemembersLeaveANewNetworkItsAnswers) {
+    for (size_t source = 0; source < MAX_REMEMBERED; ++source) {
+        ASSERT_TRUE(board.answers_probe(fmt::format("10.{}.{}.1", source / 256, source % 256), now));
+    }
+    int answered = 0;
+    while (answered <= limits.probes_per_network.burst && board.answers_probe(HOME, now)) ++answered;
+    EXPECT_EQ(answered, limits.probes_per_network.burst);
 }
 
 TEST_F(SwitchboardTest, LanAddressesAreForNeighboursOnly) {
