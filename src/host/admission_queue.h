@@ -23,8 +23,9 @@ struct WaitingLimits {
     /// Through the server, where a caller holds its place from the server's notice through the pairing and the
     /// direct-path talk to its opening, up to 20 s. The server lets a PC be called 30 times at once and then once a
     /// second, so strangers can fill these places, but each newcomer then takes the place of the one that has waited
-    /// longest without its password: it takes 40 calls after a viewer's, 10 s at the least, to push the viewer out,
-    /// and its password comes long before that.
+    /// longest without its password: it takes 40 calls after a viewer's to push the viewer out, 10 s at the least and
+    /// 40 s once the 30 are spent, and a viewer's password comes within a second or two of the notice, or 10 s when its
+    /// QUIC fails.
     size_t through_server = 40;
     /// Sources whose last check is remembered once their connections have gone: more than can be checked in days,
     /// since every wrong password puts off the next check, and each takes a few dozen bytes.
