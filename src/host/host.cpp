@@ -35,8 +35,8 @@ using LanText = std::shared_ptr<Guarded<std::string>>;
         const auto serve = [host, stream = *stream, perms = host->default_perms.load()](WaitingPlace place) {
             handle_incoming_viewer(std::move(place), stream, *host, peer_address_text(stream), perms);
         };
-        // One too many, or no thread to be had: closed at once, so that only this connection is turned away.
         const Instant due = Clock::now() + AdmissionLimits{}.handshake;
+        // One too many, or no thread to be had: closed at once, so that only this connection is turned away.
         if (!start_connection_thread(*host, peer ? peer->address : "", due, serve)) stream->shutdown();
     }
 }
