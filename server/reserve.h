@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "server/limits.h"
-#include "server/rate_limiter.h"
 #include "server/origin_limiter.h"
+#include "server/rate_limiter.h"
 
 namespace tulm::server {
 
