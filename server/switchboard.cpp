@@ -40,7 +40,13 @@ Result<Actions> Switchboard::handle(ClientId id, std::string_view line, Instant 
     Client& client = clients_.at(id);
     if (!std::holds_alternative<Arriving>(client.stage)) return Actions{Drop{id}};
     const auto request = parse_request(line);
-    const auto crowded = budget_.speak(id, TRY(claim_of(client, request, now)));
+    const Claim claim = TRY(claim_of(client, request, now));
+    if (claim == Claim::Registration) {
+        if (const auto earlier = earlier_registration(client, std::get<RegisterRequest>(*request))) {
+            budget_.leave(*earlier);
+        }
+    }
+    const auto crowded = budget_.speak(id, claim);
     if (!crowded) {
         retire(client);
         return Actions{Drop{id}};
@@ -102,6 +108,14 @@ Result<Claim> Switchboard::claim_of(const Client& client, const std::optional<Re
     return refusal_of(client, *registration, known, now) ? Claim::Question : Claim::Registration;
 }
 
+std::optional<ClientId> Switchboard::earlier_registration(const Client& client, const RegisterRequest& request) const {
+    const auto earlier = online_.find(request.id);
+    if (earlier == online_.end() || clients_.at(earlier->second).origin.network != client.origin.network) {
+        return std::nullopt;
+    }
+    return earlier->second;
+}
+
 std::optional<std::string_view> Switchboard::refusal_of(const Client& client, const RegisterRequest& request,
                                                         const std::optional<PcRecord>& known, Instant now) const {
     if (known && !secrets_equal(known->key_hash, request.key_hash)) return "ERR id-taken";
@@ -122,9 +136,11 @@ Result<Actions> Switchboard::serve(Client& client, const RegisterRequest& reques
     if (!known) new_ids_.use(client.origin, now);
 
     Actions actions;
-    // A PC that restarted or changed network is back before its old connection is found dead.
+    // A PC that restarted or changed network is back before its old connection is found dead. One from its network
+    // has given its place to the new one already, and is closed at once, so that it is never open uncounted for long.
     if (const auto earlier = online_.find(request.id); earlier != online_.end()) {
-        actions.emplace_back(Dismiss{earlier->second});
+        const bool replaced = earlier_registration(client, request).has_value();
+        actions.emplace_back(replaced ? Action{Drop{earlier->second}} : Action{Dismiss{earlier->second}});
         retire(clients_.at(earlier->second));
     }
     client.stage = Registered{request.id, request.lan_addresses};

@@ -73,7 +73,8 @@ public:
     /// A connection was made. It may take the place of another that has said less (`ConnectionBudget`).
     [[nodiscard]] Admission admit(const Origin& origin, Instant now);
     /// A client sent its request line. It fails only when the store does. Then no one else has been told anything or
-    /// sent away, and the client, which has used up its request, is to be dropped.
+    /// sent away, and the client, which has used up its request, is to be dropped; a PC's earlier registration from
+    /// the same network, whose place the new one has taken, then stays online uncounted until its connection ends.
     [[nodiscard]] Result<Actions> handle(ClientId client, std::string_view line, Instant now);
     /// A connection has ended, for whatever reason. Each admitted client leaves exactly once.
     [[nodiscard]] Actions leave(ClientId client);
@@ -126,6 +127,12 @@ private:
     void retire(Client& client);
     /// The last thing that a client is told.
     Actions answer(Client& client, std::string line);
+    /// The PC's registration that a new one from the same network replaces, and whose place it takes: so that a full
+    /// server whose largest network is the PC's still takes back a PC that restarted, instead of holding its place
+    /// for a connection that is only waiting to be found dead. One from another network keeps its place until the
+    /// new one has found its own.
+    [[nodiscard]] std::optional<ClientId> earlier_registration(const Client& client,
+                                                               const RegisterRequest& request) const;
     /// Sends away those whose places are taken.
     void make_room(const std::vector<ClientId>& crowded, Actions& actions);
     /// What the store says of a PC, with what has not been saved yet.

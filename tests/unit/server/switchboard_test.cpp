@@ -652,6 +652,28 @@ TEST_F(CrowdedSwitchboardTest, WhenAllPlacesAreTakenTheNetworkThatHoldsTheMostGi
     EXPECT_THAT(board.leave(oldest[1]), IsEmpty());
 }
 
+TEST_F(CrowdedSwitchboardTest, APcThatComesBackTakesThePlaceOfItsOwnEarlierRegistration) {
+    // Its network holds the most and as many as it may, and every place is taken.
+    std::vector<ClientId> home;
+    for (int i = 0; i < 6; ++i) home.push_back(go_online(HOME, DESK + i));
+    std::vector<ClientId> others;
+    for (int network = 1; network <= 3; ++network) {
+        for (int i = 0; i < (network == 1 ? 4 : 3); ++i) {
+            others.push_back(go_online(fmt::format("192.0.2.{}", network), LAPTOP + 10 * network + i));
+        }
+    }
+    const ClientId refused = arrive(HOME);
+    EXPECT_EQ(say(refused, register_line(LAPTOP)), Actions{Drop{refused}});
+    EXPECT_THAT(board.leave(refused), IsEmpty());
+
+    // The desk restarted, and its old connection is not yet found dead.
+    const ClientId back = arrive(HOME);
+    EXPECT_EQ(say(back, register_line(DESK)), (Actions{Drop{home[0]}, Tell{back, "OK"}}));
+    EXPECT_THAT(board.leave(home[0]), IsEmpty());
+    EXPECT_THAT(board.leave(others.back()), IsEmpty());
+    call(arrive(AWAY), DESK, back);
+}
+
 /// Plays the clients of a full server as real ones would: each hangs up once it is sent away, unless it lingers, and
 /// a PC joins every call that it is told of.
 class FullSwitchboardTest : public SwitchboardTest {
