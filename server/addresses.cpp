@@ -41,6 +41,12 @@ std::optional<Network> site_of(const Network& network) {
     return with_prefix(address, IPV6_SITE_SIZE).to_string() + "/48";
 }
 
+Origin origin_of(const asio::ip::address& address) {
+    Network network = network_of(address);
+    Network site = site_of(network).value_or(network);
+    return {std::move(network), std::move(site)};
+}
+
 std::string endpoint_text(const asio::ip::address& address, uint16_t port) {
     const asio::ip::address plain = unmapped(address);
     if (plain.is_v4()) return fmt::format("{}:{}", plain.to_string(), port);

@@ -16,6 +16,16 @@ namespace tulm::server {
 /// The /48 of an IPv6 network, which one site often has whole. None for an IPv4 network.
 [[nodiscard]] std::optional<Network> site_of(const Network& network);
 
+/// Where a client is seen from the internet: its network, and the site that the network is part of, where the IPv6
+/// networks of one /48 count together. An IPv4 network is a site of its own.
+struct Origin {
+    Network network;
+    Network site;
+
+    auto operator<=>(const Origin&) const = default;
+};
+[[nodiscard]] Origin origin_of(const asio::ip::address& address);
+
 /// "192.0.2.1:443" or "[2001:db8::1]:443"
 [[nodiscard]] std::string endpoint_text(const asio::ip::address& address, uint16_t port);
 

@@ -7,6 +7,7 @@
 #include "base/utility.h"
 #include "server/addresses.h"
 #include "server/connection.h"
+#include "server/handshakes.h"
 #include "server/switchboard.h"
 
 namespace tulm::server {
@@ -15,6 +16,12 @@ namespace {
 constexpr Duration EXPIRY_INTERVAL = 250ms;
 /// Accepting fails when the process is out of descriptors, and would fail again at once.
 constexpr Duration ACCEPT_PAUSE = 100ms;
+/// What the server asks of the system, which gives at most `net.core.somaxconn` (4,096 unless raised). While a flood's
+/// connections wait there to be refused, the others' wait beside them instead of being turned away.
+constexpr int LISTEN_QUEUE = 65'535;
+/// Taken from the listen queue at each turn of the server's loop, where a handshake under way takes its turn once: a
+/// refused connection costs only its accept and its reset, so the queue empties faster than a flood fills it.
+constexpr int ACCEPTED_AT_ONCE = 256;
 /// What the system may queue for a connection each way, which Linux doubles for its own bookkeeping. A connection
 /// takes it from the listening socket, and so has it before its first byte, before the system would have widened its
 /// window: the relay's own 128 KiB per direction still flow at full speed, and a pair that stops reading holds little.
@@ -39,7 +46,8 @@ public:
         if (!error) acceptor_.set_option(tcp::socket::receive_buffer_size(SOCKET_BUFFER_SIZE), error);
         if (!error) acceptor_.set_option(tcp::socket::send_buffer_size(SOCKET_BUFFER_SIZE), error);
         if (!error) acceptor_.bind(wanted, error);
-        if (!error) acceptor_.listen(tcp::acceptor::max_listen_connections, error);
+        if (!error) acceptor_.listen(LISTEN_QUEUE, error);
+        if (!error) acceptor_.non_blocking(true, error);
         if (!error) endpoint_ = acceptor_.local_endpoint(error);
         if (error) return fail("could not listen on {}: {}", endpoint_text(address, options.port), error.message());
 
@@ -63,6 +71,7 @@ public:
     [[nodiscard]] std::string url() const override {
         return fmt::format("{}://{}/", tls_ ? "wss" : "ws", endpoint_text(endpoint_.address(), port()));
     }
+    [[nodiscard]] uint64_t tls_handshakes() const override { return tls_ ? handshakes_begun(tls_) : 0; }
 
 private:
     /// Nothing that a client does throws. If something else does, ending the process beats serving on without a task.
@@ -85,15 +94,42 @@ private:
             if (error) {
                 co_await sleep(ACCEPT_PAUSE);
             } else {
-                auto [id, actions] = switchboard_.admit(network_of(from.address()), Clock::now());
-                perform(std::move(actions));
-                auto web_socket = make_web_socket(std::move(socket), tls_, limits_);
-                const auto connection = std::make_shared<Connection>(io_.get_executor(), std::move(web_socket));
-                connections_.emplace(id, connection);
-                spawn(read_from(connection, id));
-                spawn(write_to(connection));
+                take(std::move(socket), from);
+                take_queued();
             }
         }
+    }
+
+    /// Takes what else waits in the listen queue, up to `ACCEPTED_AT_ONCE` in all, without waiting for more.
+    void take_queued() {
+        for (int taken = 1; taken < ACCEPTED_AT_ONCE; ++taken) {
+            tcp::endpoint from;
+            tcp::socket socket(io_);
+            ErrorCode error;
+            acceptor_.accept(socket, from, error);
+            if (error) return;
+            take(std::move(socket), from);
+        }
+    }
+
+    void take(tcp::socket socket, const tcp::endpoint& from) {
+        const Origin origin = origin_of(from.address());
+        if (tls_ && !handshakes_.allow(origin, Clock::now())) return refuse(socket);
+        auto [id, actions] = switchboard_.admit(origin.network, Clock::now());
+        perform(std::move(actions));
+        auto web_socket = make_web_socket(std::move(socket), tls_, limits_);
+        const auto connection = std::make_shared<Connection>(io_.get_executor(), std::move(web_socket));
+        connections_.emplace(id, connection);
+        spawn(read_from(connection, id));
+        spawn(write_to(connection));
+    }
+
+    /// With a reset, which the client takes for a refusal at once, and after which neither end keeps the connection
+    /// for a minute, as both would after a close.
+    static void refuse(tcp::socket& socket) {
+        ErrorCode ignored;
+        socket.set_option(tcp::socket::linger(true, 0), ignored);
+        socket.close(ignored);
     }
 
     Task<> read_from(std::shared_ptr<Connection> connection, ClientId id) {
@@ -140,6 +176,7 @@ private:
         while (true) {
             co_await sleep(EXPIRY_INTERVAL);
             perform(switchboard_.expire(Clock::now()));
+            handshakes_.forget_rested(Clock::now());
             if (const auto saved = switchboard_.save_due(Clock::now()); !saved) complain(saved.error());
         }
     }
@@ -160,6 +197,7 @@ private:
     Limits limits_;
     TlsContext tls_;
     Switchboard switchboard_;
+    HandshakeRate handshakes_{limits_};
     asio::io_context io_{1};
     tcp::acceptor acceptor_{io_};
     udp::socket probes_{io_};
