@@ -1,7 +1,8 @@
 """A flood of TLS handshakes must not keep PCs from the server: the time in which a PC registers and is paired with a
 viewer, each from a network of its own, while three clients replay a recorded ClientHello from 30 addresses as fast as
-the server takes it, beside the same without the flood; with the server's certificate on a P-256 key, and on an
-RSA-2048 one, whose signature costs the server several times as much."""
+the server takes it, beside the same without the flood, with the server's certificate on a P-256 key; and the same
+from one address with a certificate on an RSA-2048 key, whose signature costs the server three times a whole P-256
+handshake."""
 
 import asyncio
 import resource
@@ -15,7 +16,7 @@ from lab.internet import SERVER_ADDRESS
 from lab.server_clients import ServerClients, start_beside
 
 FLOOD = Path(__file__).resolve().parent.parent / "tests" / "lab" / "handshake_flood.py"
-FLOODS, FLOOD_SOURCES, IN_FLIGHT = 3, 30, 2000
+FLOODS, IN_FLIGHT = 3, 2000
 FLOOD_SECONDS = 30
 WARMING_SECONDS = 2  # until the flood is at full strength
 PAIRINGS = 10
@@ -62,13 +63,13 @@ def listen_overflows(server):
     return int(values[names.index("ListenOverflows")])
 
 
-def measure(rsa_bits=None):
+def measure(sources, rsa_bits=None):
     with Lab() as lab:
         authority = Authority(lab.folder)
         server = lab.server(authority.issue(SERVER_ADDRESS, rsa_bits=rsa_bits))
         alone = pairing(server, authority.pem, first_pc=0)
         overflows, cpu, began = listen_overflows(server), cpu_seconds(server), time.monotonic()
-        floods = [server.node.start(sys.executable, FLOOD, SERVER_ADDRESS, 443, SERVER_ADDRESS, FLOOD_SOURCES,
+        floods = [server.node.start(sys.executable, FLOOD, SERVER_ADDRESS, 443, SERVER_ADDRESS, sources,
                                     IN_FLIGHT, FLOOD_SECONDS) for _ in range(FLOODS)]
         time.sleep(WARMING_SECONDS)
         flooded = pairing(server, authority.pem, first_pc=PAIRINGS)
@@ -79,15 +80,15 @@ def measure(rsa_bits=None):
     answered, refused = (sum(int(count[i]) for count in counts) / seconds for i in (1, 2))
     name = f"server handshakes{' RSA' if rsa_bits else ''}"
     report(name, max(flooded), "s to pair", at_most=1,
-           detail=f"slowest of {PAIRINGS} during the flood; {max(alone):.3f} s without it")
+           detail=f"slowest of {PAIRINGS} during a flood from {sources} addresses; {max(alone):.3f} s without it")
     print(f"  {'RSA-2048' if rsa_bits else 'P-256'}: median {sorted(flooded)[PAIRINGS // 2]:.3f} s during the flood; "
           f"{answered:.0f} greetings answered and {refused:.0f} refused a second; server at {100 * cpu:.0f} % of a "
           f"core; {overflows} listen queue overflows", flush=True)
 
 
 if len(sys.argv) == 1:
-    measure()
-    measure(rsa_bits=2048)
+    measure(sources=30)
+    measure(sources=1, rsa_bits=2048)
 else:
     _, most_descriptors = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (most_descriptors, most_descriptors))

@@ -35,12 +35,13 @@ struct Limits {
     /// long.
     size_t unspoken = 1'000;
     size_t unspoken_per_network = 50;
-    /// New connections over TLS from one network, and from one IPv6 site; the rest are closed before any cryptography.
-    /// An office of 500 PCs behind one address that start together, and retry every 10 s after a failure, begins 500
-    /// handshakes at once and at most some 75 a second after that, with the presence questions of its home windows.
-    /// Thirty networks at the full rate still leave the server's thread time for everyone else.
-    Rate handshakes_per_network{1000, 10ms};
-    Rate handshakes_per_site{2000, 5ms};
+    /// New connections over TLS from one network, and from one IPv6 site; the rest are reset as they are accepted,
+    /// before any cryptography. An office of 500 PCs behind one address that start together registers with half the
+    /// burst, and the presence questions of their home windows take some 25 a second after that. A handshake costs the
+    /// server's thread about 0.3 ms with a P-256 key, so 30 networks at the full rate still leave it more than half of
+    /// its time.
+    Rate handshakes_per_network{1000, 25ms};
+    Rate handshakes_per_site{2000, 12500us};
     /// Connections from one network that have sent their request line: its PCs, their sessions and their questions.
     size_t connections_per_network = 1000;
     /// A known PC's changed details are saved at most this often; the server keeps the latest in the meantime.

@@ -34,7 +34,10 @@ public:
     RunningServer(Store store, TlsContext tls, const Limits& limits)
         : limits_(limits), tls_(std::move(tls)), switchboard_(std::move(store), limits) {}
 
-    ~RunningServer() override { io_.stop(); }
+    ~RunningServer() override {
+        accepting_.stop();
+        io_.stop();
+    }
 
     Result<> listen(const Options& options) {
         ErrorCode error;
@@ -60,10 +63,12 @@ public:
     }
 
     void run() {
-        spawn(accept_clients());
-        spawn(answer_probes());
-        spawn(expire_waits());
+        spawn(accepting_, accept_clients());
+        spawn(accepting_, forget_rested_handshakes());
+        spawn(io_, answer_probes());
+        spawn(io_, expire_waits());
         thread_ = std::jthread([this] { io_.run(); });
+        accepting_thread_ = std::jthread([this] { accepting_.run(); });
     }
 
     [[nodiscard]] uint16_t port() const override { return endpoint_.port(); }
@@ -75,53 +80,61 @@ public:
 
 private:
     /// Nothing that a client does throws. If something else does, ending the process beats serving on without a task.
-    void spawn(Task<> task) {
-        asio::co_spawn(io_, std::move(task), [](const std::exception_ptr& thrown) {
+    static void spawn(asio::io_context& io, Task<> task) {
+        asio::co_spawn(io, std::move(task), [](const std::exception_ptr& thrown) {
             if (thrown) std::rethrow_exception(thrown);
         });
     }
 
-    Task<> sleep(Duration duration) {
-        asio::steady_timer timer(io_, duration);
+    static Task<> sleep(Duration duration) {
+        asio::steady_timer timer(co_await asio::this_coro::executor, duration);
         co_await timer.async_wait(AWAIT);
     }
 
+    /// On a thread of its own, so that refusing a flood's connections takes no time from the others' handshakes and
+    /// requests, and the listen queue empties as fast as the system lets a connection be accepted and reset.
     Task<> accept_clients() {
         while (true) {
+            const auto [error] = co_await acceptor_.async_wait(tcp::acceptor::wait_read, AWAIT);
+            if (error || !take_queued()) co_await sleep(ACCEPT_PAUSE);
+        }
+    }
+
+    /// Takes what waits in the listen queue, up to `ACCEPTED_AT_ONCE`, and hands those that it lets in to the server's
+    /// thread. False if accepting failed for another reason than an empty queue.
+    bool take_queued() {
+        for (int taken = 0; taken < ACCEPTED_AT_ONCE; ++taken) {
             tcp::endpoint from;
-            tcp::socket socket(io_);
-            const auto [error] = co_await acceptor_.async_accept(socket, from, AWAIT);
-            if (error) {
-                co_await sleep(ACCEPT_PAUSE);
+            ErrorCode error;
+            tcp::socket socket = acceptor_.accept(io_, from, error);
+            if (error) return error == asio::error::would_block;
+            Origin origin = origin_of(from.address());
+            if (tls_ && !handshakes_.allow(origin, Clock::now())) {
+                refuse(socket);
             } else {
-                take(std::move(socket), from);
-                take_queued();
+                asio::post(io_, [this, socket = std::move(socket), origin = std::move(origin)]() mutable {
+                    admit(std::move(socket), origin);
+                });
             }
         }
+        return true;
     }
 
-    /// Takes what else waits in the listen queue, up to `ACCEPTED_AT_ONCE` in all, without waiting for more.
-    void take_queued() {
-        for (int taken = 1; taken < ACCEPTED_AT_ONCE; ++taken) {
-            tcp::endpoint from;
-            tcp::socket socket(io_);
-            ErrorCode error;
-            acceptor_.accept(socket, from, error);
-            if (error) return;
-            take(std::move(socket), from);
+    Task<> forget_rested_handshakes() {
+        while (true) {
+            co_await sleep(EXPIRY_INTERVAL);
+            handshakes_.forget_rested(Clock::now());
         }
     }
 
-    void take(tcp::socket socket, const tcp::endpoint& from) {
-        const Origin origin = origin_of(from.address());
-        if (tls_ && !handshakes_.allow(origin, Clock::now())) return refuse(socket);
+    void admit(tcp::socket socket, const Origin& origin) {
         auto [id, actions] = switchboard_.admit(origin.network, Clock::now());
         perform(std::move(actions));
         auto web_socket = make_web_socket(std::move(socket), tls_, limits_);
         const auto connection = std::make_shared<Connection>(io_.get_executor(), std::move(web_socket));
         connections_.emplace(id, connection);
-        spawn(read_from(connection, id));
-        spawn(write_to(connection));
+        spawn(io_, read_from(connection, id));
+        spawn(io_, write_to(connection));
     }
 
     /// With a reset, which the client takes for a refusal at once, and after which neither end keeps the connection
@@ -176,7 +189,6 @@ private:
         while (true) {
             co_await sleep(EXPIRY_INTERVAL);
             perform(switchboard_.expire(Clock::now()));
-            handshakes_.forget_rested(Clock::now());
             if (const auto saved = switchboard_.save_due(Clock::now()); !saved) complain(saved.error());
         }
     }
@@ -197,14 +209,18 @@ private:
     Limits limits_;
     TlsContext tls_;
     Switchboard switchboard_;
-    HandshakeRate handshakes_{limits_};
     asio::io_context io_{1};
-    tcp::acceptor acceptor_{io_};
+    /// What `accept_clients` uses, and nothing else.
+    asio::io_context accepting_{1};
+    tcp::acceptor acceptor_{accepting_};
+    HandshakeRate handshakes_{limits_};
     udp::socket probes_{io_};
     tcp::endpoint endpoint_;
     uint16_t udp_port_ = 0;
     std::map<ClientId, std::shared_ptr<Connection>> connections_;
-    std::jthread thread_;  // Last, so that it is joined before anything that it uses is destroyed.
+    // Last, so that they are joined before anything that they use is destroyed.
+    std::jthread thread_;
+    std::jthread accepting_thread_;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The running server: its listening sockets, and the one thread that serves all clients.
+// The running server: its listening sockets, the one thread that serves all clients, and the one that takes their
+// connections.
 #pragma once
 
 #include <cstdint>

@@ -383,19 +383,22 @@ bool answers_hello(const Server& server, const std::string& hello, const std::st
 
 TEST_F(ServerData, RefusesTheHandshakesOfANetworkBeyondItsRateBeforeAnyKeyExchange) {
     Limits limits = PATIENT;
-    limits.handshakes_per_network = {3, 1h};
+    limits.handshakes_per_network = {4, 1h};
     const auto server =
         Server::start({.address = "127.0.0.1", .data_file = ":memory:", .certificate = write_certificate(root)}, limits)
             .value();
+    // Clients that do all that a real one does take the network's rate up to its last handshake.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(TlsClient(*server, "ONLINE 1").receive(), "ONLINE 0");
     const std::string hello = recorded_client_hello();
     std::vector<bool> answered;
-    for (int i = 0; i < 8; ++i) answered.push_back(answers_hello(*server, hello, "127.0.0.1"));
-    EXPECT_EQ(answered, (std::vector{true, true, true, false, false, false, false, false}));
+    for (int i = 0; i < 6; ++i) answered.push_back(answers_hello(*server, hello, "127.0.0.1"));
+    EXPECT_EQ(answered, (std::vector{true, false, false, false, false, false}));
+    EXPECT_ANY_THROW(TlsClient(*server, "ONLINE 1"));
     // What the TLS library began, which a refused greeting must not reach.
-    EXPECT_EQ(server->tls_handshakes(), 3);
+    EXPECT_EQ(server->tls_handshakes(), 4);
 
     EXPECT_TRUE(answers_hello(*server, hello, "127.0.0.2"));
-    EXPECT_EQ(server->tls_handshakes(), 4);
+    EXPECT_EQ(server->tls_handshakes(), 5);
 }
 
 TEST_F(ServerData, OutlivesARestart) {
