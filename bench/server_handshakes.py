@@ -80,7 +80,8 @@ def measure(sources, rsa_bits=None):
     answered, refused = (sum(int(count[i]) for count in counts) / seconds for i in (1, 2))
     name = f"server handshakes{' RSA' if rsa_bits else ''}"
     report(name, max(flooded), "s to pair", at_most=1,
-           detail=f"slowest of {PAIRINGS} during a flood from {sources} addresses; {max(alone):.3f} s without it")
+           detail=f"slowest of {PAIRINGS} during a flood from {sources} address{'es' if sources > 1 else ''}; "
+                  f"{max(alone):.3f} s without it")
     print(f"  {'RSA-2048' if rsa_bits else 'P-256'}: median {sorted(flooded)[PAIRINGS // 2]:.3f} s during the flood; "
           f"{answered:.0f} greetings answered and {refused:.0f} refused a second; server at {100 * cpu:.0f} % of a "
           f"core; {overflows} listen queue overflows", flush=True)
