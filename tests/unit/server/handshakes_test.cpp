@@ -36,5 +36,18 @@ TEST(HandshakeRate, HoldsEachNetworkAndEachSiteToItsRate) {
     }
 }
 
+TEST(HandshakeRate, LetsAnOfficeStartAllItsPcsAtOnceTwiceOver) {
+    HandshakeRate rate(Limits{});
+    const Origin office = origin_of(asio::ip::make_address("198.51.100.7"));
+    const Instant start{};
+    // Each of 500 PCs registers, and its home window asks which PCs of its address book are online.
+    int allowed = 0;
+    while (allowed < 5000 && rate.allow(office, start)) ++allowed;
+    EXPECT_EQ(allowed, 1000);
+    EXPECT_FALSE(rate.allow(office, start + 24ms));
+    EXPECT_TRUE(rate.allow(office, start + 25ms));
+    EXPECT_TRUE(rate.allow(origin_of(asio::ip::make_address("198.51.100.8")), start));
+}
+
 }  // namespace
 }  // namespace tulm::server
