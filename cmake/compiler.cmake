@@ -34,7 +34,9 @@ endif()
 if(WIN32)
     add_compile_options(-Wa,-mbig-obj)
     add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
-    add_link_options(-static -s)
+    # The link's time, which the linker would write into the header, is all that made two builds of the same sources
+    # differ, whatever folder they were built in.
+    add_link_options(-static -s -Wl,--no-insert-timestamp)
 else()
     add_link_options(-fuse-ld=mold)
 endif()

@@ -6,6 +6,18 @@
 set(DELAY_LOADED_DLLS bcrypt comctl32 crypt32 d3d11 dwmapi dxgi iphlpapi mfplat msimg32 mswsock netapi32 opengl32
     propsys secur32 userenv version windowscodecs winmm wtsapi32)
 
+# What a DLL taken off the list left in the folder, where the linker would still find its library before MinGW's own.
+function(remove_stale_delay_load_libraries folder)
+    file(GLOB made ${folder}/lib*.a ${folder}/lib*.def)
+    foreach(file ${made})
+        get_filename_component(name ${file} NAME_WE)
+        string(REGEX REPLACE "^lib" "" name ${name})
+        if(NOT name IN_LIST DELAY_LOADED_DLLS)
+            file(REMOVE ${file})
+        endif()
+    endforeach()
+endfunction()
+
 function(delay_load_system_dlls target)
     set(folder ${PROJECT_BINARY_DIR}/delay_loaded)
     if(NOT TARGET delay_loaded_libraries)
@@ -20,6 +32,7 @@ function(delay_load_system_dlls target)
             list(APPEND libraries ${folder}/lib${name}.a)
         endforeach()
         file(MAKE_DIRECTORY ${folder})
+        remove_stale_delay_load_libraries(${folder})
         add_custom_target(delay_loaded_libraries DEPENDS ${libraries})
         set_property(TARGET delay_loaded_libraries PROPERTY libraries ${libraries})
     endif()

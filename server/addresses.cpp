@@ -32,18 +32,11 @@ Network network_of(const asio::ip::address& address) {
     return with_prefix(plain.to_v6(), IPV6_NETWORK_SIZE).to_string() + std::string(IPV6_NETWORK_SUFFIX);
 }
 
-std::optional<Network> site_of(const Network& network) {
-    if (!network.ends_with(IPV6_NETWORK_SUFFIX)) return std::nullopt;
-    ErrorCode error;
-    const auto address =
-        asio::ip::make_address_v6(network.substr(0, network.size() - IPV6_NETWORK_SUFFIX.size()), error);
-    if (error) return std::nullopt;
-    return with_prefix(address, IPV6_SITE_SIZE).to_string() + "/48";
-}
-
 Origin origin_of(const asio::ip::address& address) {
-    Network network = network_of(address);
-    Network site = site_of(network).value_or(network);
+    const asio::ip::address plain = unmapped(address);
+    Network network = network_of(plain);
+    // One site often has a whole /48.
+    Network site = plain.is_v4() ? network : with_prefix(plain.to_v6(), IPV6_SITE_SIZE).to_string() + "/48";
     return {std::move(network), std::move(site)};
 }
 

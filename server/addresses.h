@@ -13,9 +13,6 @@ namespace tulm::server {
 /// An IPv6 network is a whole /64, since each PC in it has an address of its own, and can take any number more.
 [[nodiscard]] Network network_of(const asio::ip::address& address);
 
-/// The /48 of an IPv6 network, which one site often has whole. None for an IPv4 network.
-[[nodiscard]] std::optional<Network> site_of(const Network& network);
-
 /// Where a client is seen from the internet: its network, and the site that the network is part of, where the IPv6
 /// networks of one /48 count together. An IPv4 network is a site of its own.
 struct Origin {

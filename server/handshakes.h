@@ -1,27 +1,18 @@
 // Which TLS handshakes the server begins. Each costs it a key exchange and a signature, and costs nothing to a client
-// that replays a greeting it recorded once, so a few networks could otherwise keep the server's one thread busy.
+// that replays a greeting it recorded once, so a few networks could otherwise keep the server's thread busy.
 #pragma once
 
-#include "base/time.h"
-#include "server/addresses.h"
 #include "server/limits.h"
+#include "server/origin_limiter.h"
+#include "server/rate_limiter.h"
 
 namespace tulm::server {
 
-/// Holds each network, and each IPv6 site, to its rate of new connections over TLS. A connection that either would
-/// exceed counts against neither, so a network that is refused does not use up its site's allowance.
-class HandshakeRate {
-public:
-    explicit HandshakeRate(const Limits& limits);
+/// Holds each network, and each IPv6 site, to its rate of new connections over TLS.
+using HandshakeRate = OriginLimiter<>;
 
-    /// Counts a handshake from `origin`, unless its network or its site has begun too many of late.
-    [[nodiscard]] bool allow(const Origin& origin, Instant now);
-    /// Frees the memory of the networks and sites that have their whole burst again.
-    void forget_rested(Instant now);
-
-private:
-    RateLimiter<Network> per_network_;
-    RateLimiter<Network> per_site_;
-};
+[[nodiscard]] inline HandshakeRate handshake_rate(const Limits& limits) {
+    return {limits.handshakes_per_network, limits.handshakes_per_site, MAX_REMEMBERED, MAX_REMEMBERED};
+}
 
 }  // namespace tulm::server

@@ -1,10 +1,8 @@
 // How much the server lets one PC or one network ask of it, and how long it waits for them.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 
 #include "base/time.h"
 
@@ -34,7 +32,8 @@ struct Limits {
     /// network. A new connection sends the oldest of them away, so that a crowd that says nothing holds no place for
     /// long.
     size_t unspoken = 1'000;
-    size_t unspoken_per_network = 50;
+    /// As many as an office has under way when it starts 500 PCs together, so that none of theirs is cut off.
+    size_t unspoken_per_network = 500;
     /// New connections over TLS from one network, and from one IPv6 site; the rest are reset as they are accepted,
     /// before any cryptography. An office of 500 PCs behind one address that start together registers with half the
     /// burst, and the presence questions of their home windows take some 25 a second after that. A handshake costs the
@@ -43,13 +42,15 @@ struct Limits {
     Rate handshakes_per_network{1000, 25ms};
     Rate handshakes_per_site{2000, 12500us};
     /// Connections from one network that have sent their request line: its PCs, their sessions and their questions.
+    /// The IPv6 networks of one /48 may hold as many together, or one site could take the whole server.
     size_t connections_per_network = 1000;
     /// A known PC's changed details are saved at most this often; the server keeps the latest in the meantime.
     Duration save_interval = 60s;
-    /// A day's deployment of new PCs, not the thousands that a squatter would claim. A /48 holds 65,536 IPv6
-    /// networks, so it counts as well.
-    Rate new_ids_per_network{200, 5min};
-    Rate new_ids_per_site{400, 150s};
+    /// An office that starts 500 new PCs together claims their IDs at once, and then 120 an hour: at most 3,380 in a
+    /// day, where a squatter would need 266,000 network-days for the 900 million IDs. A /48 holds 65,536 IPv6
+    /// networks, so it counts as well, as two such offices.
+    Rate new_ids_per_network{500, 30s};
+    Rate new_ids_per_site{1000, 15s};
     /// Counts the IDs of `ONLINE` and `LOOKUP`. A home window asks after at most 100 every 20 s, so this serves an
     /// office of 80 with room to spare, even if 40 of them start at once; and a network would need 20 days to ask
     /// after every ID.
@@ -57,7 +58,7 @@ struct Limits {
     Rate ids_asked_per_site{8000, 1ms};
     /// Counts `CONNECT` and `WAKE`.
     Rate attempts_per_network{120, 2s};
-    /// Shared between the networks that call the PC: see `PcAttempts`.
+    /// Shared between the networks that call the PC: see `Reserve`.
     Rate attempts_per_pc{30, 1s};
     /// A network within this, whose IPv6 site is within it too, counts as calling the PC seldom. Every attempt counts,
     /// also one refused as busy.
@@ -75,52 +76,6 @@ struct Limits {
     Rate help_asked_seldom{3, 200s};
     /// The answer is larger than the probe, so a forged source would make the server flood that address.
     Rate probes_per_network{30, 100ms};
-};
-
-/// More networks than a large firm's server hears from in a few seconds, and a few MiB at most.
-inline constexpr size_t MAX_REMEMBERED = 64 * 1024;
-
-/// Holds each key to a rate, and remembers at most so many keys.
-template <typename Key>
-class RateLimiter {
-public:
-    explicit RateLimiter(Rate rate, size_t max_keys = SIZE_MAX) : rate_(rate), max_keys_(max_keys) {}
-
-    /// Whether `count` more uses would still leave `spare` uses of the burst. A key that there is no room to remember
-    /// is allowed nothing, so that a crowd of keys costs no more memory than this.
-    [[nodiscard]] bool allows(const Key& key, Instant now, int count = 1, int spare = 0) const {
-        const auto found = rested_at_.find(key);
-        if (found == rested_at_.end() && rested_at_.size() >= max_keys_) return false;
-        const Instant rested_at = found == rested_at_.end() ? now : found->second;
-        return std::max(rested_at, now) + count * rate_.interval - now <= (rate_.burst - spare) * rate_.interval;
-    }
-
-    /// Counts uses, allowed or not, but never more than a whole burst ahead: a key that keeps on trying stays refused,
-    /// and rests a burst's time after it stops.
-    void use(const Key& key, Instant now, int count = 1) {
-        if (!rested_at_.contains(key) && rested_at_.size() >= max_keys_) return;
-        Instant& rested_at = rested_at_.try_emplace(key, now).first->second;
-        rested_at = std::min(std::max(rested_at, now) + count * rate_.interval, now + rate_.burst * rate_.interval);
-    }
-
-    /// Counts uses, unless they would be too many.
-    [[nodiscard]] bool allow(const Key& key, Instant now, int count = 1, int spare = 0) {
-        if (!allows(key, now, count, spare)) return false;
-        use(key, now, count);
-        return true;
-    }
-
-    /// Frees the memory of the keys that have their whole burst again.
-    void forget_rested(Instant now) {
-        std::erase_if(rested_at_, [&](const auto& entry) { return entry.second <= now; });
-    }
-
-    [[nodiscard]] size_t size() const { return rested_at_.size(); }
-
-private:
-    Rate rate_;
-    size_t max_keys_;
-    std::map<Key, Instant> rested_at_;
 };
 
 }  // namespace tulm::server

@@ -128,7 +128,7 @@ private:
     }
 
     void admit(tcp::socket socket, const Origin& origin) {
-        auto [id, actions] = switchboard_.admit(origin.network, Clock::now());
+        auto [id, actions] = switchboard_.admit(origin, Clock::now());
         perform(std::move(actions));
         auto web_socket = make_web_socket(std::move(socket), tls_, limits_);
         const auto connection = std::make_shared<Connection>(io_.get_executor(), std::move(web_socket));
@@ -213,7 +213,7 @@ private:
     /// What `accept_clients` uses, and nothing else.
     asio::io_context accepting_{1};
     tcp::acceptor acceptor_{accepting_};
-    HandshakeRate handshakes_{limits_};
+    HandshakeRate handshakes_ = handshake_rate(limits_);
     udp::socket probes_{io_};
     tcp::endpoint endpoint_;
     uint16_t udp_port_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <iterator>
 
 #include "base/crypto.h"
@@ -18,30 +19,36 @@ constexpr size_t MAX_WAKE_HELPERS = 8;
 Switchboard::Switchboard(Store store, const Limits& limits) : store_(std::move(store)), limits_(limits) {}
 
 Switchboard::~Switchboard() {
-    for (const auto& [id, unsaved] : unsaved_) (void)store_.save_pc(id, unsaved.record);
+    for (const auto& [id, unsaved] : unsaved_) {
+        if (const auto saved = store_.save_pc(id, unsaved.record); !saved) {
+            // Not `fmt::print`, which throws when the log's disk is as full as the data file's.
+            std::fputs(fmt::format("could not use the data file: {}\n", saved.error()).c_str(), stderr);
+        }
+    }
 }
 
-Admission Switchboard::admit(const Network& network, Instant now) {
+Admission Switchboard::admit(const Origin& origin, Instant now) {
     const ClientId id = next_client_++;
     Admission admission{.client = id};
-    make_room(budget_.arrive(id, network), admission.actions);
-    networks_[network].insert(id);
-    clients_.emplace(id, Client{id, network, Arriving{now + limits_.request_wait}});
+    make_room(budget_.arrive(id, origin), admission.actions);
+    networks_[origin.network].insert(id);
+    clients_.emplace(id, Client{id, origin, Arriving{now + limits_.request_wait}});
     return admission;
 }
 
 Result<Actions> Switchboard::handle(ClientId id, std::string_view line, Instant now) {
     Client& client = clients_.at(id);
     if (!std::holds_alternative<Arriving>(client.stage)) return Actions{Drop{id}};
-    const auto crowded = budget_.speak(id);
+    const auto request = parse_request(line);
+    const auto crowded = budget_.speak(id, TRY(claim_of(client, request, now)));
     if (!crowded) {
         retire(client);
         return Actions{Drop{id}};
     }
-    const auto request = parse_request(line);
     Actions actions = request ? TRY(std::visit([&](const auto& known) { return serve(client, known, now); }, *request))
                               : answer(client, "ERR malformed");
     if (std::holds_alternative<Registered>(client.stage)) budget_.settle(id);
+    if (const auto* paired = std::get_if<Paired>(&client.stage)) budget_.pair(paired->peer, id);
     make_room(*crowded, actions);
     return actions;
 }
@@ -56,9 +63,9 @@ Actions Switchboard::leave(ClientId id) {
     retire(client);
     budget_.leave(id);
 
-    std::set<ClientId>& neighbours = networks_.at(client.network);
+    std::set<ClientId>& neighbours = networks_.at(client.origin.network);
     neighbours.erase(id);
-    if (neighbours.empty()) networks_.erase(client.network);
+    if (neighbours.empty()) networks_.erase(client.origin.network);
     clients_.erase(id);
     return actions;
 }
@@ -73,10 +80,11 @@ Actions Switchboard::expire(Instant now) {
             std::ranges::move(answer(client, "ERR timeout"), std::back_inserter(actions));
         }
     }
-    for (auto* limiter : {&new_ids_per_network_, &new_ids_per_site_, &ids_asked_per_network_, &ids_asked_per_site_,
-                          &attempts_per_network_, &help_per_network_, &help_asked_seldom_, &probes_per_network_}) {
+    for (auto* limiter : {&attempts_per_network_, &help_per_network_, &probes_per_network_}) {
         limiter->forget_rested(now);
     }
+    new_ids_.forget_rested(now);
+    ids_asked_.forget_rested(now);
     attempts_per_pc_.forget_rested(now);
     help_per_pc_.forget_rested(now);
     help_in_all_.forget_rested(now);
@@ -87,25 +95,31 @@ bool Switchboard::answers_probe(const Network& network, Instant now) {
     return probes_per_network_.allow(network, now);
 }
 
+Result<Claim> Switchboard::claim_of(const Client& client, const std::optional<Request>& request, Instant now) {
+    const auto* registration = request ? std::get_if<RegisterRequest>(&*request) : nullptr;
+    if (registration == nullptr) return Claim::Question;
+    const auto known = TRY(find_pc(registration->id));
+    return refusal_of(client, *registration, known, now) ? Claim::Question : Claim::Registration;
+}
+
+std::optional<std::string_view> Switchboard::refusal_of(const Client& client, const RegisterRequest& request,
+                                                        const std::optional<PcRecord>& known, Instant now) const {
+    if (known && !secrets_equal(known->key_hash, request.key_hash)) return "ERR id-taken";
+    // An ID that its PC has claimed before is not new, from whichever network it comes back.
+    if (!known && !new_ids_.allows(client.origin, now)) return "ERR blocked";
+    return std::nullopt;
+}
+
 Result<Actions> Switchboard::serve(Client& client, const RegisterRequest& request, Instant now) {
     const auto known = TRY(find_pc(request.id));
-    if (known && !secrets_equal(known->key_hash, request.key_hash)) return answer(client, "ERR id-taken");
-    // An ID that its PC has claimed before is not new, from whichever network it comes back.
-    const std::optional<Network> site = site_of(client.network);
-    if (!known &&
-        (!new_ids_per_network_.allows(client.network, now) || (site && !new_ids_per_site_.allows(*site, now)))) {
-        return answer(client, "ERR blocked");
-    }
+    if (const auto refusal = refusal_of(client, request, known, now)) return answer(client, std::string(*refusal));
 
-    PcRecord record{request.key_hash, request.mac_addresses, client.network};
+    PcRecord record{request.key_hash, request.mac_addresses, client.origin.network};
     // A PC that could not list its adapters this time still has them.
     if (known && record.mac_addresses.empty()) record.mac_addresses = known->mac_addresses;
     if (record != known) TRY(save_pc(request.id, record, !known, now));
     // Only now, so that a claim that the data file could not keep counts for nothing.
-    if (!known) {
-        new_ids_per_network_.use(client.network, now);
-        if (site) new_ids_per_site_.use(*site, now);
-    }
+    if (!known) new_ids_.use(client.origin, now);
 
     Actions actions;
     // A PC that restarted or changed network is back before its old connection is found dead.
@@ -120,10 +134,18 @@ Result<Actions> Switchboard::serve(Client& client, const RegisterRequest& reques
 }
 
 Result<Actions> Switchboard::serve(Client& client, const ConnectRequest& request, Instant now) {
-    if (!attempts_per_network_.allow(client.network, now)) return answer(client, "ERR blocked");
+    // Every limit is asked before any counts, so that one's refusal uses up nothing of the others.
+    const Network& network = client.origin.network;
+    if (!attempts_per_network_.allows(network, now)) return answer(client, "ERR blocked");
     const auto host = online_.find(request.id);
-    if (host == online_.end()) return answer(client, "ERR offline");
-    if (!attempts_per_pc_.allow(request.id, client.network, now)) return answer(client, "ERR busy");
+    if (host == online_.end()) {
+        attempts_per_network_.use(network, now);
+        return answer(client, "ERR offline");
+    }
+    const bool seldom = attempts_per_pc_.count_asking(request.id, client.origin, now);
+    if (!attempts_per_pc_.allows(request.id, seldom, now)) return answer(client, "ERR busy");
+    attempts_per_network_.use(network, now);
+    attempts_per_pc_.use(request.id, now);
 
     PairingToken token = 0;
     do {
@@ -146,34 +168,39 @@ Result<Actions> Switchboard::serve(Client& client, const JoinRequest& request, I
 
 Result<Actions> Switchboard::serve(Client& client, const HelpRequest& request, Instant now) {
     // The line carries no key. Without this, anyone could ask for help in any PC's name.
-    if (find_neighbour(request.id, client.network) == nullptr) return answer(client, "HELP ERR offline");
-    const std::optional<Network> site = site_of(client.network);
-    const bool seldom =
-        help_asked_seldom_.allows(client.network, now) && (!site || help_asked_seldom_.allows(*site, now));
-    help_asked_seldom_.use(client.network, now);
-    if (site) help_asked_seldom_.use(*site, now);
+    const Network& network = client.origin.network;
+    if (find_neighbour(request.id, network) == nullptr) return answer(client, "HELP ERR offline");
+    const bool seldom = help_in_all_.count_asking({}, client.origin, now);
     // Asked before any counts, so that one limit's refusal uses up nothing of the others.
-    if (!help_per_pc_.allows(request.id, now) || !help_per_network_.allows(client.network, now) ||
-        !help_in_all_.allows({}, now, 1, seldom ? 0 : limits_.help_kept)) {
+    if (!help_per_pc_.allows(request.id, now) || !help_per_network_.allows(network, now) ||
+        !help_in_all_.allows({}, seldom, now)) {
         return answer(client, "HELP ERR busy");
     }
     const int64_t number = TRY(store_.add_help_request(request));
     help_per_pc_.use(request.id, now);
-    help_per_network_.use(client.network, now);
+    help_per_network_.use(network, now);
     help_in_all_.use({}, now);
     return answer(client, fmt::format("HELP OK {}", number));
 }
 
 Result<Actions> Switchboard::serve(Client& client, const WakeRequest& request, Instant now) {
-    if (!attempts_per_network_.allow(client.network, now)) return answer(client, "WAKE ERR blocked");
-    if (online_.contains(request.id)) return answer(client, "WAKE ERR online");
+    // As for `CONNECT`: an answer uses up the network's allowance, and only a refusal of the PC's leaves it whole.
+    const Network& network = client.origin.network;
+    if (!attempts_per_network_.allows(network, now)) return answer(client, "WAKE ERR blocked");
+    const auto answered = [&](std::string line) {
+        attempts_per_network_.use(network, now);
+        return answer(client, std::move(line));
+    };
+    if (online_.contains(request.id)) return answered("WAKE ERR online");
     const auto sleeper = TRY(find_pc(request.id));
-    if (!sleeper || sleeper->mac_addresses.empty()) return answer(client, "WAKE ERR unknown");
+    if (!sleeper || sleeper->mac_addresses.empty()) return answered("WAKE ERR unknown");
     const std::vector<ClientId> helpers = wake_helpers(sleeper->network);
-    if (helpers.empty()) return answer(client, "WAKE ERR no-helper");
-    if (!attempts_per_pc_.allow(request.id, client.network, now)) return answer(client, "WAKE ERR busy");
+    if (helpers.empty()) return answered("WAKE ERR no-helper");
+    const bool seldom = attempts_per_pc_.count_asking(request.id, client.origin, now);
+    if (!attempts_per_pc_.allows(request.id, seldom, now)) return answer(client, "WAKE ERR busy");
+    attempts_per_pc_.use(request.id, now);
 
-    Actions actions = answer(client, fmt::format("WAKE OK {}", helpers.size()));
+    Actions actions = answered(fmt::format("WAKE OK {}", helpers.size()));
     for (const ClientId helper : helpers) actions.emplace_back(Tell{helper, "WAKE " + sleeper->mac_addresses});
     return actions;
 }
@@ -181,13 +208,14 @@ Result<Actions> Switchboard::serve(Client& client, const WakeRequest& request, I
 // A client takes any other reply to these for no answer: the viewer goes on to ask the server for a path, and the
 // home window keeps its dots until it asks again.
 Result<Actions> Switchboard::serve(Client& client, const LookupRequest& request, Instant now) {
-    if (!may_ask(client.network, 1, now)) return answer(client, "ERR blocked");
-    const Registered* pc = find_neighbour(request.id, client.network);
+    if (!ids_asked_.allow(client.origin, now)) return answer(client, "ERR blocked");
+    const Registered* pc = find_neighbour(request.id, client.origin.network);
     return answer(client, "LAN " + (pc != nullptr ? pc->lan_addresses : ""));
 }
 
 Result<Actions> Switchboard::serve(Client& client, const OnlineRequest& request, Instant now) {
-    if (!may_ask(client.network, request.ids.size(), now)) return answer(client, "ERR blocked");
+    const int count = static_cast<int>(std::min<size_t>(request.ids.size(), INT_MAX));
+    if (!ids_asked_.allow(client.origin, now, count)) return answer(client, "ERR blocked");
     std::string line = "ONLINE";
     for (const PcId id : request.ids) line += online_.contains(id) ? " 1" : " 0";
     return answer(client, std::move(line));
@@ -201,6 +229,7 @@ void Switchboard::retire(Client& client) {
 }
 
 void Switchboard::make_room(const std::vector<ClientId>& crowded, Actions& actions) {
+    // The two ends of a pair leave together.
     for (const ClientId id : crowded) {
         retire(clients_.at(id));
         budget_.leave(id);
@@ -252,19 +281,7 @@ const Switchboard::Registered* Switchboard::find_neighbour(PcId id, const Networ
     const auto online = online_.find(id);
     if (online == online_.end()) return nullptr;
     const Client& pc = clients_.at(online->second);
-    return pc.network == network ? &std::get<Registered>(pc.stage) : nullptr;
-}
-
-bool Switchboard::may_ask(const Network& network, size_t id_count, Instant now) {
-    const int count = static_cast<int>(std::min<size_t>(id_count, INT_MAX));
-    const std::optional<Network> site = site_of(network);
-    if (!ids_asked_per_network_.allows(network, now, count) ||
-        (site && !ids_asked_per_site_.allows(*site, now, count))) {
-        return false;
-    }
-    ids_asked_per_network_.use(network, now, count);
-    if (site) ids_asked_per_site_.use(*site, now, count);
-    return true;
+    return pc.origin.network == network ? &std::get<Registered>(pc.stage) : nullptr;
 }
 
 std::vector<ClientId> Switchboard::wake_helpers(const Network& network) const {

@@ -14,8 +14,10 @@
 #include "base/time.h"
 #include "server/budget.h"
 #include "server/limits.h"
-#include "server/pc_attempts.h"
+#include "server/origin_limiter.h"
+#include "server/rate_limiter.h"
 #include "server/request.h"
+#include "server/reserve.h"
 #include "server/store.h"
 
 namespace tulm::server {
@@ -63,14 +65,15 @@ struct Admission {
 class Switchboard {
 public:
     Switchboard(Store store, const Limits& limits);
-    /// Saves what is still unsaved.
+    /// Saves what is still unsaved, and says on the standard error what could not be.
     ~Switchboard();
     Switchboard(const Switchboard&) = delete;
     Switchboard& operator=(const Switchboard&) = delete;
 
     /// A connection was made. It may take the place of another that has said less (`ConnectionBudget`).
-    [[nodiscard]] Admission admit(const Network& network, Instant now);
-    /// A client sent its request line. It fails only when the store does, and then nothing has changed.
+    [[nodiscard]] Admission admit(const Origin& origin, Instant now);
+    /// A client sent its request line. It fails only when the store does. Then no one else has been told anything or
+    /// sent away, and the client, which has used up its request, is to be dropped.
     [[nodiscard]] Result<Actions> handle(ClientId client, std::string_view line, Instant now);
     /// A connection has ended, for whatever reason. Each admitted client leaves exactly once.
     [[nodiscard]] Actions leave(ClientId client);
@@ -101,7 +104,7 @@ private:
 
     struct Client {
         ClientId id;
-        Network network;
+        Origin origin;
         Stage stage;
     };
 
@@ -113,6 +116,12 @@ private:
     Result<Actions> serve(Client& client, const LookupRequest& request, Instant now);
     Result<Actions> serve(Client& client, const OnlineRequest& request, Instant now);
 
+    /// What the line may take the place of, if every place is taken: only a registration that will be made takes
+    /// that of another.
+    Result<Claim> claim_of(const Client& client, const std::optional<Request>& request, Instant now);
+    /// "ERR id-taken" or "ERR blocked", or none if the PC may register.
+    [[nodiscard]] std::optional<std::string_view> refusal_of(const Client& client, const RegisterRequest& request,
+                                                             const std::optional<PcRecord>& known, Instant now) const;
     /// Takes away the client's registration or pairing token, if it has one.
     void retire(Client& client);
     /// The last thing that a client is told.
@@ -126,8 +135,6 @@ private:
     /// The registration of a PC that is online in this network.
     [[nodiscard]] const Registered* find_neighbour(PcId id, const Network& network) const;
     [[nodiscard]] std::vector<ClientId> wake_helpers(const Network& network) const;
-    /// Counts the IDs that the network asks after, unless they are too many.
-    [[nodiscard]] bool may_ask(const Network& network, size_t id_count, Instant now);
 
     Store store_;
     Limits limits_;
@@ -144,16 +151,21 @@ private:
     std::map<PcId, Unsaved> unsaved_;
     /// When each PC's record was last saved, for as long as that holds back the next save.
     std::map<PcId, Instant> saved_at_;
-    RateLimiter<Network> new_ids_per_network_{limits_.new_ids_per_network};
-    RateLimiter<Network> new_ids_per_site_{limits_.new_ids_per_site, MAX_REMEMBERED};
-    RateLimiter<Network> ids_asked_per_network_{limits_.ids_asked_per_network, MAX_REMEMBERED};
-    RateLimiter<Network> ids_asked_per_site_{limits_.ids_asked_per_site, MAX_REMEMBERED};
+    /// Those that remember at most so many forget the key that is nearest to its whole allowance again. A crowd of
+    /// sites or networks that would have another's count forgotten must first use more than that one has of late,
+    /// from each of as many sites or networks.
+    OriginLimiter<> new_ids_{limits_.new_ids_per_network, limits_.new_ids_per_site, SIZE_MAX, MAX_REMEMBERED};
+    OriginLimiter<> ids_asked_{limits_.ids_asked_per_network, limits_.ids_asked_per_site, MAX_REMEMBERED,
+                               MAX_REMEMBERED};
     RateLimiter<Network> attempts_per_network_{limits_.attempts_per_network};
-    PcAttempts attempts_per_pc_{limits_};
+    Reserve<PcId> attempts_per_pc_{limits_.attempts_per_pc, limits_.attempts_kept, limits_.attempts_per_caller};
     RateLimiter<Network> help_per_network_{limits_.help_per_network};
     RateLimiter<PcId> help_per_pc_{limits_.help_per_pc};
-    RateLimiter<std::monostate> help_in_all_{limits_.help_in_all};
-    RateLimiter<Network> help_asked_seldom_{limits_.help_asked_seldom, MAX_REMEMBERED};
+    Reserve<> help_in_all_{limits_.help_in_all, limits_.help_kept, limits_.help_asked_seldom};
+    /// A probe's source costs nothing to forge, so a crowd can have a victim's count forgotten, but only by sending
+    /// more probes from each of as many other sources than the victim was answered of late: the victim gets a small
+    /// part of what the crowd sends. A memory that refused those it had no room for would instead leave every new
+    /// network without a direct path.
     RateLimiter<Network> probes_per_network_{limits_.probes_per_network, MAX_REMEMBERED};
 };
 

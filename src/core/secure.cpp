@@ -7,7 +7,8 @@ namespace {
 
 constexpr size_t LENGTH_SIZE = sizeof(uint32_t);
 constexpr size_t BUFFER_SIZE = 1024 * 1024;
-/// A write goes out in pieces of this size, so that a peer that takes bytes, however slowly, is seen to take them.
+/// A write goes out in pieces of this size, and its `SendWait` starts again with each: a peer is seen to stall when it
+/// keeps one piece waiting, whatever part of it it has taken.
 constexpr size_t WRITE_PIECE = 64 * 1024;
 /// Buffers start at this size and grow only as bytes arrive, whatever length a peer announces.
 constexpr size_t GROWTH_STEP = 64 * 1024;

@@ -79,12 +79,13 @@ Result<std::optional<HostHandshake>> take_turn(const WaitingPlace& place, HostOp
     return handshake;
 }
 
-/// None for a wrong password. The viewer's bytes are awaited under the connection's own deadline, without a lock.
+/// None for a wrong password. The viewer's bytes are awaited until the place's due time, without a lock.
 Result<std::optional<HostHandshake>> check_password(WaitingPlace place, const platform::TcpStream& stream,
                                                     HostState& host, const AdmissionLimits& limits) {
-    auto opening = receive_opening(stream, passwords_of(host), Clock::now() + limits.handshake);
-    // Closed because a newer connection took its place, which says more than what the closed stream gave.
-    if (!opening && !place.held()) return fail(DISPLACED);
+    auto opening = receive_opening(stream, passwords_of(host), place.due());
+    // Closed because a newer connection took its place, which says more than what the closed stream gave. Once the
+    // place is overdue, the queue may have ended it for that reason alone.
+    if (!opening && !place.held() && Clock::now() < place.due()) return fail(DISPLACED);
     return take_turn(place, TRY(std::move(opening)), host, limits);
 }
 
@@ -109,13 +110,14 @@ Result<Outcome> admit_and_serve(WaitingPlace place, const platform::TcpStream& s
 
 }  // namespace
 
-std::optional<WaitingPlace> WaitingPlace::take(HostState& host, const std::string& source) {
-    const auto entry = host.admission.update([&](AdmissionQueue& queue) { return queue.enter(source); });
+std::optional<WaitingPlace> WaitingPlace::take(HostState& host, const std::string& source, Instant due) {
+    const auto entry =
+        host.admission.update([&](AdmissionQueue& queue) { return queue.enter(source, Clock::now(), due); });
     if (!entry) return std::nullopt;
     if (entry->displaced) {
         if (const auto stream = stream_of(host, *entry->displaced)) stream->shutdown();
     }
-    return WaitingPlace(host, entry->ticket);
+    return WaitingPlace(host, entry->ticket, due);
 }
 
 WaitingPlace::~WaitingPlace() {
@@ -134,9 +136,9 @@ bool WaitingPlace::held() const {
     return host_->admission.update([this](const AdmissionQueue& queue) { return queue.holds(ticket_); });
 }
 
-bool start_connection_thread(HostState& host, const std::string& source,
+bool start_connection_thread(HostState& host, const std::string& source, Instant due,
                              std::move_only_function<void(WaitingPlace)> serve, ThreadStarter start_thread) {
-    auto place = WaitingPlace::take(host, source);
+    auto place = WaitingPlace::take(host, source, due);
     if (!place) return false;
     return start_thread([place = std::move(*place), serve = std::move(serve)]() mutable { serve(std::move(place)); });
 }

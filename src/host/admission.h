@@ -15,6 +15,10 @@ namespace tulm {
 struct AdmissionLimits {
     /// For the viewer's opening, up to its password, from the moment that the connection arrives.
     Duration handshake = 8s;
+    /// The same for a viewer through the server, from the server's notice: its pairing and the direct-path talk come
+    /// first, which a caller can draw out to half a minute. Enough for a talk that ends in the relay, 3 s for the
+    /// address and 7 s for QUIC, and the opening's 8 s after it.
+    Duration through_server = 20s;
     /// For the password's turn to be checked, once it has arrived: longer than the longest delay after a wrong one, so
     /// that a right password from a source not checked before, which is checked next once the delay is over, outwaits
     /// it.
@@ -27,32 +31,38 @@ struct AdmissionLimits {
 /// A connection's place among those that wait before they are let in. It is given back when this is destroyed.
 class WaitingPlace {
 public:
-    /// None if the connection is one too many.
-    [[nodiscard]] static std::optional<WaitingPlace> take(HostState& host, const std::string& source);
+    /// For a connection whose password must arrive by `due`. None if the connection is one too many.
+    [[nodiscard]] static std::optional<WaitingPlace> take(HostState& host, const std::string& source, Instant due);
 
-    WaitingPlace(WaitingPlace&& other) noexcept : host_(std::exchange(other.host_, nullptr)), ticket_(other.ticket_) {}
+    WaitingPlace(WaitingPlace&& other) noexcept
+        : host_(std::exchange(other.host_, nullptr)), ticket_(other.ticket_), due_(other.due_) {}
     WaitingPlace& operator=(WaitingPlace&&) = delete;
     ~WaitingPlace();
 
     [[nodiscard]] AdmissionQueue::Ticket ticket() const { return ticket_; }
+    /// When the place is given back if the password has not arrived.
+    [[nodiscard]] Instant due() const { return due_; }
     /// The stream to close if a newer connection takes this place; closed at once if one already has.
     void close_if_displaced(const platform::TcpStream& stream) const;
     /// False once a newer connection has taken this place.
     [[nodiscard]] bool held() const;
 
 private:
-    WaitingPlace(HostState& host, AdmissionQueue::Ticket ticket) : host_(&host), ticket_(ticket) {}
+    WaitingPlace(HostState& host, AdmissionQueue::Ticket ticket, Instant due)
+        : host_(&host), ticket_(ticket), due_(due) {}
 
     HostState* host_;
     AdmissionQueue::Ticket ticket_;
+    Instant due_;
 };
 
 /// Starts a thread; false if none could be had, and the body has then been dropped.
 using ThreadStarter = bool (*)(std::move_only_function<void()>);
 
-/// Runs `serve` on a thread of its own, with a place for a connection from `source` (an address, or `THROUGH_SERVER`).
-/// False if the connection is one too many or no thread can be had: `serve` has then been dropped unrun.
-bool start_connection_thread(HostState& host, const std::string& source,
+/// Runs `serve` on a thread of its own, with a place for a connection from `source` (an address, or `THROUGH_SERVER`)
+/// whose password must arrive by `due`. False if the connection is one too many or no thread can be had: `serve` has
+/// then been dropped unrun.
+bool start_connection_thread(HostState& host, const std::string& source, Instant due,
                              std::move_only_function<void(WaitingPlace)> serve,
                              ThreadStarter start_thread = try_spawn_detached);
 
@@ -65,8 +75,8 @@ Result<> when_its_turn_comes(Watched<AdmissionQueue>& admission, AdmissionQueue:
 /// Lists a request in `pending_approvals` until it is answered. True only if it was accepted in time.
 [[nodiscard]] bool wait_for_approval(HostState& host, std::string viewer_name, Duration limit);
 
-/// Admits or refuses one connection, runs its session on this thread, and prints how it ended under `label`. The place
-/// is given back once the password has been checked.
+/// Admits or refuses one connection, runs its session on this thread, and prints how it ended under `label`. The
+/// viewer's opening is awaited until the place's due time. The place is given back once the password has been checked.
 void handle_incoming_viewer(WaitingPlace place, platform::TcpStream stream, HostState& host, std::string_view label,
                             PermissionBits perms, const AdmissionLimits& limits = {});
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 namespace tulm {
 namespace {
@@ -18,20 +19,23 @@ Duration wrong_password_delay(uint32_t failures, Duration first_delay) {
     return std::chrono::round<Duration>(std::min(delay, std::chrono::duration<double>(LONGEST_WRONG_PASSWORD_DELAY)));
 }
 
-std::optional<AdmissionQueue::Entry> AdmissionQueue::enter(const std::string& source) {
+std::optional<AdmissionQueue::Entry> AdmissionQueue::enter(const std::string& source, Instant now, Instant due) {
+    end_overdue(now);
+    std::optional<Ticket> displaced;
     if (const auto from = sources_.find(source);
         from != sources_.end() && from->second.connections >= limit_of(source)) {
-        return std::nullopt;
-    }
-    std::optional<Ticket> displaced;
-    if (connections_.size() >= limits_.overall) {
+        // As when every place is taken, so that a crowd from one source, such as the server, that says nothing cannot
+        // keep a viewer from that source out; but a password that waits keeps its place.
+        displaced = longest_silent_of(source);
+        if (!displaced) return std::nullopt;
+    } else if (connections_.size() >= limits_.overall) {
         displaced = first_to_give_way();
         if (!displaced) return std::nullopt;
-        leave(*displaced);
     }
+    if (displaced) leave(*displaced);
     ++sources_[source].connections;
     const Ticket ticket = next_ticket_++;
-    connections_.emplace(ticket, Connection{source, std::nullopt});
+    connections_.emplace(ticket, Connection{source, std::nullopt, due});
     return Entry{ticket, displaced};
 }
 
@@ -88,6 +92,22 @@ uint32_t AdmissionQueue::checked(Ticket ticket, bool right, Instant now, Duratio
 
 size_t AdmissionQueue::limit_of(const std::string& source) const {
     return source == THROUGH_SERVER ? limits_.through_server : limits_.per_address;
+}
+
+void AdmissionQueue::end_overdue(Instant now) {
+    std::vector<Ticket> overdue;
+    for (const auto& [ticket, connection] : connections_) {
+        if (!connection.ready_at && connection.due <= now) overdue.push_back(ticket);
+    }
+    for (const Ticket ticket : overdue) leave(ticket);
+}
+
+std::optional<AdmissionQueue::Ticket> AdmissionQueue::longest_silent_of(const std::string& source) const {
+    // Tickets grow, so the first found has waited longest.
+    for (const auto& [ticket, connection] : connections_) {
+        if (connection.source == source && !connection.ready_at) return ticket;
+    }
+    return std::nullopt;
 }
 
 std::optional<AdmissionQueue::Ticket> AdmissionQueue::first_to_give_way() const {

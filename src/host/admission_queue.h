@@ -20,8 +20,12 @@ struct WaitingLimits {
     size_t overall = 96;
     /// From one address of the local network, so that one stranger leaves room for everybody else.
     size_t per_address = 8;
-    /// More than strangers can hold through the server within one opening's 8 s, since it lets a PC be asked for 30
-    /// connections at once and then for one a second.
+    /// Through the server, where a caller holds its place from the server's notice through the pairing and the
+    /// direct-path talk to its opening, up to 20 s. The server lets a PC be called 30 times at once and then once a
+    /// second, so strangers can fill these places, but each newcomer then takes the place of the one that has waited
+    /// longest without its password: it takes 40 calls after a viewer's to push the viewer out, 10 s at the least and
+    /// 40 s once the 30 are spent, and a viewer's password comes within a second or two of the notice, or 10 s when its
+    /// QUIC fails.
     size_t through_server = 40;
     /// Sources whose last check is remembered once their connections have gone: more than can be checked in days,
     /// since every wrong password puts off the next check, and each takes a few dozen bytes.
@@ -40,20 +44,22 @@ public:
 
     struct Entry {
         Ticket ticket;
-        /// The connection whose place it took, which is to be closed, when every place was taken: one of the source
-        /// with the most connections, of those the one that has waited longest without its password, or if all of
-        /// theirs have arrived, the one that would be checked last.
+        /// The connection whose place it took, which is to be closed. When its source held all the places that it may:
+        /// the one of that source that has waited longest without its password. When every place was taken: one of
+        /// the source with the most connections, of those the one that has waited longest without its password, or if
+        /// all of theirs have arrived, the one that would be checked last.
         std::optional<Ticket> displaced;
     };
 
     explicit AdmissionQueue(WaitingLimits limits = {}) : limits_(limits) {}
 
-    /// A new connection from `source`, an address or `THROUGH_SERVER`. None if it is one too many from its source; it
-    /// is then to be closed at once.
-    [[nodiscard]] std::optional<Entry> enter(const std::string& source);
+    /// A new connection from `source`, an address or `THROUGH_SERVER`, whose password must arrive by `due`. First the
+    /// places of those whose passwords are overdue at `now` are given back. None if its source holds all the places
+    /// that it may and the passwords of all of them have arrived; it is then to be closed at once.
+    [[nodiscard]] std::optional<Entry> enter(const std::string& source, Instant now, Instant due);
     /// The connection has gone, or its password has been checked. Its source's last check is remembered.
     void leave(Ticket ticket);
-    /// False once the connection has left, or another has taken its place.
+    /// False once the connection has left, another has taken its place, or its password was found overdue.
     [[nodiscard]] bool holds(Ticket ticket) const { return connections_.contains(ticket); }
 
     /// Its password has arrived, and now waits for its turn.
@@ -79,6 +85,8 @@ private:
         std::string source;
         /// When its password arrived, in the order of arrival; none while it has not.
         std::optional<uint64_t> ready_at;
+        /// Without its password by then, it gives its place back.
+        Instant due;
     };
     struct Source {
         size_t connections = 0;
@@ -87,6 +95,10 @@ private:
     };
 
     [[nodiscard]] size_t limit_of(const std::string& source) const;
+    /// Those whose passwords have not arrived by their due time leave.
+    void end_overdue(Instant now);
+    /// The one of the source's connections that has waited longest without its password.
+    [[nodiscard]] std::optional<Ticket> longest_silent_of(const std::string& source) const;
     [[nodiscard]] std::optional<Ticket> first_to_give_way() const;
     /// The order of checks, lowest first, of a connection whose password has arrived.
     [[nodiscard]] std::tuple<uint64_t, uint64_t> claim_of(const Connection& connection) const;

@@ -35,8 +35,9 @@ using LanText = std::shared_ptr<Guarded<std::string>>;
         const auto serve = [host, stream = *stream, perms = host->default_perms.load()](WaitingPlace place) {
             handle_incoming_viewer(std::move(place), stream, *host, peer_address_text(stream), perms);
         };
+        const Instant due = Clock::now() + AdmissionLimits{}.handshake;
         // One too many, or no thread to be had: closed at once, so that only this connection is turned away.
-        if (!start_connection_thread(*host, peer ? peer->address : "", serve)) stream->shutdown();
+        if (!start_connection_thread(*host, peer ? peer->address : "", due, serve)) stream->shutdown();
     }
 }
 
@@ -59,7 +60,8 @@ std::string listen_on_lan(const SharedHost& host, platform::TcpListener listener
 }
 
 void incoming_internet_thread(WaitingPlace place, HostState& host, const IncomingNotice& notice) {
-    if (auto stream = relay_join_request(notice.token)) {
+    // The place's time runs from the notice, through the pairing and its talk, which the caller controls.
+    if (auto stream = relay_join_request(notice.token, place.due() - Clock::now())) {
         handle_incoming_viewer(std::move(place), std::move(*stream), host, "internet viewer", notice.perms);
     } else {
         print_line("incoming internet connection failed: {}", stream.error());
@@ -69,7 +71,8 @@ void incoming_internet_thread(WaitingPlace place, HostState& host, const Incomin
 void register_with_server(const SharedHost& host, DeviceIdentity identity, LanText lan_text) {
     // A notice that finds no place or no thread is let go unanswered: the server then gives up on that viewer.
     const auto take_viewer = [host](IncomingNotice notice) {
-        (void)start_connection_thread(*host, std::string(THROUGH_SERVER), [host, notice](WaitingPlace place) {
+        const Instant due = Clock::now() + AdmissionLimits{}.through_server;
+        (void)start_connection_thread(*host, std::string(THROUGH_SERVER), due, [host, notice](WaitingPlace place) {
             incoming_internet_thread(std::move(place), *host, notice);
         });
     };

@@ -20,8 +20,8 @@ struct AdmittedViewer {
     PermissionBits perms;
 };
 
-/// How long a send may wait for a viewer that takes none of its bytes before the session is ended, as a disconnect ends
-/// it: such a viewer holds up every thread that sends to it.
+/// How long a send may wait for a viewer to take its next 64 KiB (or the rest, if less) before the session is ended, as
+/// a disconnect ends it: such a viewer holds up every thread that sends to it.
 inline constexpr Duration STALLED_VIEWER_LIMIT = 1min;
 
 /// When to look again whether a viewer has stalled; none if it has: a send has been waiting since `waiting_since`, and

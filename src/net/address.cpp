@@ -43,6 +43,26 @@ bool can_be_unicast_peer(const boost::asio::ip::address_v4& address) {
     return first != THIS_NETWORK && !address.is_loopback() && !address.is_multicast() && first < FIRST_RESERVED;
 }
 
+/// The IPv4 address inside a NAT64 (64:ff9b::/96), 6to4 (2002::/16) or IPv4-translated (::ffff:0:0:0/96) address: a
+/// gateway takes what is sent there on to that address.
+std::optional<boost::asio::ip::address_v4> carried_ipv4(const boost::asio::ip::address_v6& address) {
+    const auto bytes = address.to_bytes();
+    const auto starts_with = [&](std::initializer_list<uint8_t> prefix) {
+        return std::equal(prefix.begin(), prefix.end(), bytes.begin());
+    };
+    const auto ipv4_at = [&](size_t offset) {
+        boost::asio::ip::address_v4::bytes_type ipv4{};
+        std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(offset), ipv4.size(), ipv4.begin());
+        return boost::asio::ip::address_v4(ipv4);
+    };
+    constexpr size_t LAST_FOUR = 12;
+    constexpr size_t AFTER_6TO4_PREFIX = 2;
+    if (starts_with({0x00, 0x64, 0xff, 0x9b, 0, 0, 0, 0, 0, 0, 0, 0})) return ipv4_at(LAST_FOUR);
+    if (starts_with({0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0, 0})) return ipv4_at(LAST_FOUR);
+    if (starts_with({0x20, 0x02})) return ipv4_at(AFTER_6TO4_PREFIX);
+    return std::nullopt;
+}
+
 std::optional<boost::asio::ip::address> numeric_address(const std::string& text) {
     boost::system::error_code error;
     auto address = boost::asio::ip::make_address(text, error);
@@ -86,6 +106,7 @@ bool can_be_peer(const platform::Endpoint& peer, const platform::Endpoint& own) 
     }
     if (address->is_v4()) return can_be_unicast_peer(address->to_v4());
     const auto v6 = address->to_v6();
+    if (const auto ipv4 = carried_ipv4(v6)) return can_be_unicast_peer(*ipv4);
     // In ::/96 lie only the unspecified address, loopback and the long deprecated IPv4-compatible form.
     const auto bytes = v6.to_bytes();
     constexpr size_t COMPATIBLE_PREFIX = 12;

@@ -24,8 +24,9 @@ struct HostAndPort {
 [[nodiscard]] std::optional<platform::Endpoint> parse_endpoint(std::string_view text);
 
 /// False for an address that no other PC can have: unspecified, loopback (unless `own` is loopback too, as when the
-/// server runs on this PC), multicast, broadcast or reserved, an IPv6 form of one of those, and port 0. A private
-/// address stays possible: a server inside a company's network sees its PCs under theirs.
+/// server runs on this PC), multicast, broadcast or reserved, an IPv6 form of one of those (IPv4-mapped or -compatible,
+/// NAT64, 6to4 or IPv4-translated), and port 0. A private address stays possible: a server inside a company's network
+/// sees its PCs under theirs.
 [[nodiscard]] bool can_be_peer(const platform::Endpoint& peer, const platform::Endpoint& own);
 
 /// A "ws", "wss", "http" or "https" URL.

@@ -37,8 +37,9 @@ Task<std::string> read_p2p_line(RelaySocket& socket, Duration limit) {
 Task<std::optional<DirectLink>> punch_and_link(Udp::socket socket, Udp::endpoint peer, bool decider,
                                                const DirectPathLimits& limits) {
     for (int i = 0; i < PUNCH_COUNT; ++i) send_datagram(socket, as_bytes(PUNCH), peer);
-    Task<Result<DirectLink>> attempt = decider ? connect_quic_link(std::move(socket), peer, limits.quic_connect)
-                                               : accept_quic_link(std::move(socket), peer, limits.quic_accept);
+    Task<Result<DirectLink>> attempt =
+        decider ? connect_quic_link(std::move(socket), peer, limits.within(limits.quic_connect))
+                : accept_quic_link(std::move(socket), peer, limits.within(limits.quic_accept));
     Result<DirectLink> link = co_await std::move(attempt);
     if (!link) co_return std::nullopt;
     co_return std::move(*link);
@@ -66,21 +67,21 @@ Task<std::optional<DirectLink>> try_direct_path(RelaySocket& socket, bool decide
     const Strand strand = co_await asio::this_coro::executor;
     Result<Udp::socket> udp = open_direct_socket(strand);
     std::optional<platform::Endpoint> own;
-    if (udp) own = co_await query_public_address(*udp, Clock::now() + limits.public_address);
+    if (udp) own = co_await query_public_address(*udp, Clock::now() + limits.within(limits.public_address));
     // What the server saw of this PC must be an address that a peer can send to, or announcing it is useless.
     if (own && !can_be_peer(*own, *own)) own.reset();
 
     const std::string announcement = own ? own->text() : std::string(UNKNOWN_ADDRESS);
     const bool announced = co_await send_p2p_word(socket, announcement);
     if (!announced) co_return std::nullopt;
-    const std::string peer_announcement = co_await read_p2p_line(socket, limits.announcement);
+    const std::string peer_announcement = co_await read_p2p_line(socket, limits.within(limits.announcement));
     std::optional<platform::Endpoint> peer = parse_endpoint(peer_announcement);
     // Or a stranger who calls this PC by its ID could have it send datagrams to any address of its own network.
     if (peer && !(own && can_be_peer(*peer, *own))) peer.reset();
 
     std::optional<DirectLink> link;
     if (own && peer) link = co_await punch_and_link(std::move(*udp), to_socket_address<Udp>(*peer), decider, limits);
-    const bool agreed = co_await agree_on_link(socket, decider, link.has_value(), limits.decision);
+    const bool agreed = co_await agree_on_link(socket, decider, link.has_value(), limits.within(limits.decision));
     if (!agreed) co_return std::nullopt;
     co_return link;
 }

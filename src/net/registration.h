@@ -12,7 +12,8 @@
 
 namespace tulm {
 
-/// A viewer wants this PC. Answer with `relay_join_request`, on a thread of its own.
+/// A viewer wants this PC. Answer with `relay_join_request`, on a thread of its own, with a limit that counts from the
+/// notice: the caller decides how long the pairing's talk takes.
 struct IncomingNotice {
     uint64_t token = 0;
     PermissionBits perms;

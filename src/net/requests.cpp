@@ -26,23 +26,25 @@ Result<std::string> relay_ask(std::string line, Duration limit) {
 
 using ReadPairing = std::function<Result<PairingMode>(std::string_view reply)>;
 
-Task<Result<SessionStream>> pair_up(std::string line, Duration limit, ReadPairing read_reply) {
+/// `talk_deadline` bounds the talk about the direct path that follows the reply.
+Task<Result<SessionStream>> pair_up(std::string line, Duration limit, ReadPairing read_reply, Instant talk_deadline) {
     Result<ServerReply> reply = co_await relay_request(line, limit);
     if (!reply) co_return fail(reply.error());
     const Result<PairingMode> mode = read_reply(reply->text);
     if (!mode) co_return fail(mode.error());
-    co_return co_await open_session_stream(std::move(reply->socket), *mode);
+    co_return co_await open_session_stream(std::move(reply->socket), *mode, talk_deadline);
 }
 
 }  // namespace
 
 Result<SessionStream> relay_connect_request(DeviceId id, Duration limit) {
     const auto read_reply = [id](std::string_view reply) { return read_connect_reply(reply, id); };
-    return block_on(pair_up(fmt::format("CONNECT {}", id), limit, read_reply));
+    return block_on(pair_up(fmt::format("CONNECT {}", id), limit, read_reply, NEVER));
 }
 
 Result<platform::TcpStream> relay_join_request(uint64_t token, Duration limit) {
-    return TRY(block_on(pair_up(fmt::format("JOIN {}", token), limit, read_join_reply))).stream;
+    const Instant deadline = Clock::now() + limit;
+    return TRY(block_on(pair_up(fmt::format("JOIN {}", token), limit, read_join_reply, deadline))).stream;
 }
 
 Result<uint32_t> send_help_request(const HelpRequest& request) {

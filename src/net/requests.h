@@ -27,7 +27,8 @@ struct SessionStream {
 
 /// The viewer's half of a pairing.
 [[nodiscard]] Result<SessionStream> relay_connect_request(DeviceId id, Duration limit = PAIRING_LIMIT);
-/// The sharing PC's half, with the token of an `IncomingNotice`.
+/// The sharing PC's half, with the token of an `IncomingNotice`. Unlike the viewer's, its limit covers the talk about
+/// the direct path too, which the caller can draw out.
 [[nodiscard]] Result<platform::TcpStream> relay_join_request(uint64_t token, Duration limit = PAIRING_LIMIT);
 
 /// The last bytes of a closed session stream are still on their way through this process. Call this before ending the

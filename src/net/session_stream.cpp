@@ -62,9 +62,10 @@ private:
 
 }  // namespace
 
-Task<Result<SessionStream>> open_session_stream(RelaySocket socket, PairingMode mode) {
+Task<Result<SessionStream>> open_session_stream(RelaySocket socket, PairingMode mode, Instant deadline) {
     std::optional<DirectLink> link;
-    if (mode.p2p_allowed) link = co_await try_direct_path(socket, mode.decider);
+    if (mode.p2p_allowed) link = co_await try_direct_path(socket, mode.decider, {.deadline = deadline});
+    if (Clock::now() >= deadline) co_return fail(ErrorKind::TimedOut, "the talk about the direct path took too long");
     Result<LoopbackBridge> bridge = co_await open_loopback_bridge();
     if (!bridge) co_return fail(bridge.error());
 

@@ -7,7 +7,8 @@
 
 namespace tulm {
 
-/// The path is settled here, before the session's first byte, and never changes.
-Task<Result<SessionStream>> open_session_stream(RelaySocket socket, PairingMode mode);
+/// The path is settled here, before the session's first byte, and never changes. The talk about the direct path ends
+/// by the deadline, and then fails.
+Task<Result<SessionStream>> open_session_stream(RelaySocket socket, PairingMode mode, Instant deadline = NEVER);
 
 }  // namespace tulm

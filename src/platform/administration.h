@@ -27,8 +27,9 @@ namespace tulm::platform {
 /// A new file with the content, which nobody but this process's user, the administrators and the system can open, from
 /// its first moment on. An elevated copy may run as an administrator other than the user. Fails if the name is taken.
 [[nodiscard]] Result<> create_handover_file(const Path& path, ByteView content);
-/// The content of the file, if it was made by this process's user, by the user signed in to its session, by an
-/// administrator or by the system: no other user can have put it there. A link is not followed.
+/// The content of the file, if its owner is this process's user, the user signed in to its session, the Administrators
+/// group or the system: no other user can have put it there, but one with the restore privilege, who can write any file
+/// anyway. A link is not followed.
 [[nodiscard]] Result<Bytes> read_handover_file(const Path& path);
 
 }  // namespace tulm::platform

@@ -4,13 +4,19 @@ import concurrent.futures
 import time
 
 import pytest
-from lab import ConsoleHost, ScriptedViewer, is_near, sample_window, start_idle_crowd, wait_until, wire
+from lab import ConsoleHost, ScriptedViewer, difference, is_near, sample_window, start_idle_crowd, wait_until, wire
+from lab.calling_crowd import start_calling_crowd
+from lab.server_viewer import call_through_server
 
 SHIFT, RIGHT_CONTROL, CONTROL = 0x10, 0xA3, 0x11
 STRANGERS, CROWD_SECONDS = 500, 120
 # Each as many connections as the host lets one address hold while they wait, which is 8: together far more than its
 # 96 places.
 CROWD_ADDRESSES, PLACES_PER_ADDRESS = 40, 8
+# Two callers from each network, so that the server counts them as networks that call often, as it does every crowd
+# that calls as fast as it is sent away, and keeps its last attempts at the PC for a viewer from elsewhere. The host has
+# 40 places for callers through the server; the server lets a PC be called 30 times at once and then once a second.
+CALLING_NETWORKS, CALLERS, PLACES_THROUGH_SERVER = 30, 60, 40
 
 
 def test_a_viewer_controls_the_pc_and_leaves_nothing_held(pc):
@@ -88,6 +94,23 @@ def test_idle_strangers_from_many_addresses_keep_no_viewer_out(lab):
     crowd.close_input()
     assert int(crowd.wait_for_line(r"^(\d+) opened$")[1]) > count
     host.process.wait_for_line(r"\] session ended: a newer connection took its place$")
+
+
+def test_callers_through_the_server_that_fall_silent_once_paired_keep_no_viewer_out(lab):
+    server = lab.server()
+    pc = lab.pc()
+    pc.sample_window()
+    host = ConsoleHost(pc).wait_until_online()
+    crowd = start_calling_crowd(lab, server, host.id, CALLERS, CROWD_SECONDS, CALLING_NETWORKS)
+    # Each of those places has been taken, and the first were taken only some 20 s ago.
+    crowd.wait_for_line(rf"^paired {PLACES_THROUGH_SERVER} ")
+    with call_through_server(lab.node(lan=lab.router().lan), server, host) as viewer:
+        wait_until(lambda: difference(viewer.picture(), pc.screen.screenshot()) < 3, "the host's screen")
+    assert crowd.running and host.process.running
+    crowd.close_input()
+    crowd.wait_for_line(r"^\d+ paired, at most \d+ held at once$")
+    # Those that announced late, whose talk about the direct path went on until their places were due.
+    host.process.wait_for_line(r"^incoming internet connection failed: the talk about the direct path took too long$")
 
 
 def test_a_stranger_who_reconnects_to_guess_stays_behind_a_viewer_from_elsewhere(lab):

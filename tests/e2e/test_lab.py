@@ -1,13 +1,17 @@
 """What every other test relies on."""
 
 import base64
+import contextlib
 import os
 import subprocess
 import sys
 from pathlib import Path
 
 from dev.paths import ROOT
-from lab import is_near, sample_window, wait_until
+from lab import is_near, prefix, sample_window, wait_until
+from lab.scripted_viewer import ConsoleHost
+
+ADDR_NO_RANDOMIZE = 0x0040000  # of personality(2)
 
 
 def test_pcs_reach_each_other_and_nothing_else(lab):
@@ -56,6 +60,19 @@ def test_a_pc_shows_takes_input_and_records_its_tools(lab):
     assert pc.exit_code_of("/c", "exit 1000", exe="cmd")[0] == 1000
 
 
+def test_every_wine_process_and_all_that_the_program_starts_have_fixed_addresses(pc):
+    """Wine would now and then die before the program or its child ran; `prefix.FIXED_ADDRESSES` says why."""
+    with ConsoleHost(pc).viewer() as viewer:
+        command = viewer.start_command(r"type Z:\proc\self\personality & C:\lab\sample_window.exe 0 0 200 200")
+        wait_until(lambda: "ready" in viewer.output_of(command), "the program's child and its child")
+        programs = [*pc.processes("OSKATULM.exe", "host"), *pc.processes("sample_window.exe"),
+                    *pc.processes("wineserver64"), *pc.processes("services.exe")]
+        personalities = _personalities_of_wine_processes(pc)
+    assert int(viewer.output_of(command).split()[0], 16) & ADDR_NO_RANDOMIZE, "as the program's child reads its own"
+    assert len(programs) == 4 and set(programs) <= set(personalities), personalities
+    assert all(personality & ADDR_NO_RANDOMIZE for personality in personalities.values()), personalities
+
+
 def test_a_killed_test_leaves_nothing_behind():
     script = """if True:
         import lab
@@ -70,3 +87,13 @@ def test_a_killed_test_leaves_nothing_behind():
     assert pids
     wait_until(lambda: not Path(folder).exists(), "the lab's folder to go")
     wait_until(lambda: not any(Path(f"/proc/{pid}/exe").exists() for pid in pids), "the lab's programs to end")
+
+
+def _personalities_of_wine_processes(pc):
+    """By Linux process ID."""
+    found = {}
+    for pid in pc.node.command_lines():
+        with contextlib.suppress(OSError):  # it has ended
+            if os.readlink(f"/proc/{pid}/exe") in (prefix.WINE, prefix.WINESERVER):
+                found[pid] = int(Path(f"/proc/{pid}/personality").read_text(), 16)
+    return found

@@ -5,7 +5,8 @@ import shutil
 import struct
 import subprocess
 
-from dev.paths import EXE
+from dev import cmake
+from dev.paths import BUILD, EXE, ROOT
 from lab import ConsoleHost, build_variant, video, wire
 from lab.home_window import HomeWindow
 
@@ -16,7 +17,7 @@ from lab.home_window import HomeWindow
 KNOWN_DLLS = set("""advapi32 clbcatq combase comdlg32 coml2 difxapi gdi32 gdiplus imagehlp imm32 kernel32 msctf msvcrt
     normaliz nsi ole32 oleaut32 psapi rpcrt4 sechost setupapi shcore shell32 shlwapi user32 wldap32 ws2_32""".split())
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
-IMPORT_DIRECTORY, LOAD_CONFIG_DIRECTORY = 1, 10
+EXPORT_DIRECTORY, IMPORT_DIRECTORY, LOAD_CONFIG_DIRECTORY = 0, 1, 10
 IMPORT_DESCRIPTOR_SIZE = 20
 BY_ORDINAL = 1 << 63
 DEPENDENT_LOAD_FLAGS = 0x4E  # where the 64-bit load configuration keeps them
@@ -36,6 +37,7 @@ class PeFile:
         header = struct.unpack_from("<I", self.data, 0x3C)[0]
         section_count = struct.unpack_from("<H", self.data, header + 6)[0]
         optional_size = struct.unpack_from("<H", self.data, header + 20)[0]
+        self.timestamp, = struct.unpack_from("<I", self.data, header + 8)
         self.optional_header = header + 24
         first_section = self.optional_header + optional_size
         self.sections = [struct.unpack_from("<8sIIII", self.data, section)
@@ -104,6 +106,8 @@ def test_it_imports_only_dlls_that_the_loader_never_searches_for():
     imported = {name.lower().removesuffix(".dll") for name in PeFile(EXE).imports()}
     assert "kernel32" in imported
     assert imported - KNOWN_DLLS == {"ntdll"}
+    # For a DLL that is missing, the delay-load helper is handed the exe instead, where it must find no function.
+    assert PeFile(EXE).directory(EXPORT_DIRECTORY) is None
 
 
 def test_the_loader_takes_the_programs_dlls_from_system32_only():
@@ -117,6 +121,35 @@ def test_the_loader_takes_the_programs_dlls_from_system32_only():
     assert (size, dependent_load_flags) == (len(load_config), LOAD_LIBRARY_SEARCH_SYSTEM32)
 
     assert "SetDefaultDllDirectories" in PeFile(EXE).imports()["KERNEL32.dll"], "for what the program loads later"
+
+
+def test_its_bytes_depend_on_the_sources_alone():
+    """Two checkouts of one commit, wherever they lie, build the same file: neither the time of the link nor a folder
+    of the build is in it."""
+    assert PeFile(EXE).timestamp == 0
+    data = EXE.read_bytes()
+    for folder in {str(ROOT), str(ROOT.resolve())}:
+        assert folder.encode() not in data and folder.encode("utf-16-le") not in data
+
+
+def test_a_dll_taken_off_the_delay_loaded_list_leaves_no_import_library_behind():
+    """The linker looks in that folder before MinGW's own, and would still delay-load the DLL, or one that the exe must
+    import, such as a KnownDLL put on the list by mistake and taken off again."""
+    folder = BUILD / "windows/delay_loaded"
+    stale = [folder / "libws2_32.a", folder / "libws2_32.def"]
+    kept = folder / "libd3d11.a"
+    assert kept.exists()
+    with cmake.exclusively("windows"):
+        try:
+            for file in stale:
+                file.write_bytes(kept.read_bytes())
+            subprocess.run(["cmake", "--preset", "windows"], cwd=ROOT, check=True, capture_output=True)
+            left = [file.name for file in stale if file.exists()]
+        finally:  # for the builds after this one
+            for file in stale:
+                file.unlink(missing_ok=True)
+    assert left == []
+    assert kept.exists()
 
 
 def test_no_dll_planted_beside_the_exe_is_loaded(pc):

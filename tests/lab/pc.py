@@ -59,7 +59,7 @@ class Pc:
     def start(self, *arguments, exe=None, env=None, cwd=None):
         """Starts the PC's OSKATULM.exe, or another Windows program. A `Path` is passed on as a Windows path."""
         words = [self.windows_path(word) if isinstance(word, Path) else word for word in (exe or self.exe, *arguments)]
-        return self.node.start(prefix.WINE, *words, env=env, cwd=cwd or self.home)
+        return self.node.start(*prefix.FIXED_ADDRESSES, prefix.WINE, *words, env=env, cwd=cwd or self.home)
 
     def run(self, *arguments, input=b"", timeout=PATIENCE, **options):
         """As `start`, but waits for the end."""
@@ -116,14 +116,14 @@ class Pc:
                 return
 
     def boot(self):
-        self._server = self.node.start(prefix.WINESERVER, "--foreground", "--persistent")
+        self._server = self.node.start(*prefix.FIXED_ADDRESSES, prefix.WINESERVER, "--foreground", "--persistent")
         wait_until(lambda: any(self.node.folder.glob("wine*/server-*/socket")), lambda: str(self._server))
         # Wine's desktop lives only while a program uses it. Services that start automatically come up with it.
         self.start(exe=r"C:\lab\desktop.exe").wait_for_line("^ready$")
 
     def shut_down(self):
         """Ends every Windows program. Files and the registry stay."""
-        self.node.run(prefix.WINESERVER, "--kill")
+        self.node.run(*prefix.FIXED_ADDRESSES, prefix.WINESERVER, "--kill")
         self._server.wait()
 
     def restart(self):

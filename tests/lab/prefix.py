@@ -13,10 +13,15 @@ PROGRAMS = BUILD / "windows" / "lab"
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver64"
 USER = "user"
+# Debian's Wine has no preloader: now and then the kernel puts the loader's heap where Wine must map the shared user
+# data, and the process dies before it runs. Without address randomisation it never does, and a Wine process passes
+# that on to every process that it starts.
+FIXED_ADDRESSES = ("setarch", "--addr-no-randomize")
 
 ENVIRONMENT = {
     "USER": USER,
-    "WINEDEBUG": "-all",
+    # Quiet, but for why a process died before it ran.
+    "WINEDEBUG": "-all,err+virtual",
     "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe=",
     "WINELOADER": WINE,
     "WINESERVER": WINESERVER,
@@ -101,7 +106,7 @@ def _template(lab):
         if not template.exists():
             node = lab.node("template")
             fresh = node.folder / "prefix"
-            node.run("sh", "-ec", TEMPLATE_SCRIPT, timeout=600,
+            node.run(*FIXED_ADDRESSES, "sh", "-ec", TEMPLATE_SCRIPT, timeout=600,
                      env=ENVIRONMENT | {"WINEPREFIX": str(fresh), "TMPDIR": str(node.folder)})
             fresh.rename(template)
     return template

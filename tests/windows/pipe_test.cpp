@@ -2,11 +2,14 @@
 
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "platform/windows/access_list.h"
 #include "platform/windows/tokens.h"
 #include "support/expect.h"
 #include "windows/accounts.h"
+
+#include <aclapi.h>
 
 namespace tulm::platform {
 namespace {
@@ -19,6 +22,33 @@ win::Handle own_token() {
     HANDLE token = nullptr;
     EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
     return win::Handle(token);
+}
+
+struct LabelEntry {
+    bool inherit_only = false;
+    DWORD level = 0;
+    bool operator==(const LabelEntry&) const = default;
+};
+
+/// The labels of an object as the system keeps them, in their order, read without the code under test.
+std::vector<LabelEntry> label_entries(HANDLE object) {
+    PACL labels = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    EXPECT_EQ(GetSecurityInfo(object, SE_KERNEL_OBJECT, LABEL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, &labels,
+                              &descriptor),
+              ERROR_SUCCESS);
+    const win::LocalMemory<void> owned(descriptor);
+    std::vector<LabelEntry> entries;
+    for (DWORD i = 0; labels != nullptr && i < labels->AceCount; ++i) {
+        void* ace = nullptr;
+        EXPECT_TRUE(GetAce(labels, i, &ace));
+        const auto* label = static_cast<const SYSTEM_MANDATORY_LABEL_ACE*>(ace);
+        EXPECT_EQ(label->Header.AceType, SYSTEM_MANDATORY_LABEL_ACE_TYPE);
+        const PSID sid = const_cast<DWORD*>(&label->SidStart);
+        entries.push_back({(label->Header.AceFlags & INHERIT_ONLY_ACE) != 0,
+                           *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1U)});
+    }
+    return entries;
 }
 
 TEST(Pipe, OutlivesClientsThatLeaveEarly) {
@@ -102,6 +132,33 @@ TEST(Pipe, DistrustsAServerThatDidNotMakeThePipe) {
             CreateNamedPipeW(win::widen(NAME).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, &attributes));
         ASSERT_TRUE(pipe) << win::narrow(owner);
         EXPECT_EQ(must(PipeConnection::connect(NAME)).server_is_trusted(), trusted) << win::narrow(owner);
+    }
+}
+
+/// A label that is only inherited does not apply to the object that carries it, nor does any after the first.
+TEST(Pipe, ReadsTheLabelThatWindowsApplies) {
+    constexpr DWORD MEDIUM = SECURITY_MANDATORY_MEDIUM_RID;
+    constexpr DWORD LOW = SECURITY_MANDATORY_LOW_RID;
+    const struct {
+        const wchar_t* labels;
+        std::vector<LabelEntry> kept;
+        DWORD level;
+    } cases[] = {
+        {L"", {}, MEDIUM},
+        {L"S:(ML;;NW;;;LW)", {{false, LOW}}, LOW},
+        {L"S:(ML;OIIO;NW;;;LW)", {{true, LOW}}, MEDIUM},
+        {L"S:(ML;OIIO;NW;;;ME)(ML;;NW;;;LW)", {{true, MEDIUM}, {false, LOW}}, LOW},
+        {L"S:(ML;;NW;;;LW)(ML;OIIO;NW;;;ME)", {{false, LOW}, {true, MEDIUM}}, LOW},
+        {L"S:(ML;;NW;;;LW)(ML;;NW;;;ME)", {{false, LOW}, {false, MEDIUM}}, LOW},
+    };
+    for (const auto& [labels, kept, level] : cases) {
+        const auto access = must(win::AccessList::parse((L"D:(A;;GA;;;WD)" + std::wstring(labels)).c_str()));
+        SECURITY_ATTRIBUTES attributes = access.attributes();
+        const auto pipe = win::own_handle(
+            CreateNamedPipeW(win::widen(NAME).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, &attributes));
+        ASSERT_TRUE(pipe) << win::narrow(labels);
+        EXPECT_EQ(label_entries(pipe->get()), kept) << win::narrow(labels);
+        EXPECT_EQ(must(win::integrity_label_of(pipe->get(), SE_KERNEL_OBJECT)), level) << win::narrow(labels);
     }
 }
 

@@ -53,7 +53,7 @@ Result<> create_administrators_folder(const Path& path) {
     const auto access = TRY(AccessList::parse(L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"));
     SECURITY_ATTRIBUTES attributes = access.attributes();
     if (CreateDirectoryW(path.c_str(), &attributes)) return {};
-    // Only an administrator may name that group as the owner.
+    // Only an elevated administrator or a holder of the restore privilege may name that group as the owner.
     return os_error(GetLastError() == ERROR_INVALID_OWNER ? ERROR_ACCESS_DENIED : GetLastError());
 }
 

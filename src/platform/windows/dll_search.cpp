@@ -22,6 +22,7 @@
 // own, and the delay-load stubs call the wrapper of their helper at the end. The executable's link asks for
 // `_load_config_used`, which brings this file in.
 
+#include "platform/windows/delay_load.h"
 #include "platform/windows/win32.h"
 
 namespace {
@@ -46,6 +47,11 @@ extern "C" {
 };
 
 }  // extern "C"
+
+// What the runtime's delay-load helper binds when a DLL or a function is missing, instead of raising an exception that
+// nothing would handle. It is declared in <delayimp.h>, and defined here, where the link always looks, rather than by
+// the runtime's own empty one.
+PfnDliHook __pfnDliFailureHook2 = tulm::platform::win::delay_load_failed;
 
 // The runtime's delay-load helper, as the link's `--wrap` hands it every call from the stubs. The stubs that binutils
 // makes keep a function's integer arguments while the helper binds it, but not those in xmm0 to xmm3, which the helper

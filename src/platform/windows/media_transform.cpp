@@ -39,9 +39,9 @@ Result<> copy_out(IMFSample& sample, Bytes& bytes) {
     return with_locked(*buffer.Get(), [&](const BYTE* data, DWORD length) { bytes.assign(data, data + length); });
 }
 
-/// The exe binds Media Foundation's functions when it first calls them, and a call into a DLL that cannot be loaded
-/// ends the process. The N editions of Windows have none until their media pack is installed: so ask first. The DLL
-/// then stays loaded for the process, as Media Foundation is never shut down.
+/// The N editions of Windows have no Media Foundation until their media pack is installed. Its functions would then
+/// fail with a plain "module not found" (delay_load.cpp), so ask first, for an error that names it. The DLL then
+/// stays loaded for the process, as Media Foundation is never shut down.
 Result<> load_media_foundation() {
     if (LoadLibraryExW(L"mfplat.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return {};
     return context(Result<>(os_error()), "could not load Media Foundation");

@@ -33,7 +33,7 @@ void become_dpi_aware() {
 void load_direct3d() {
     // Otherwise the capture thread of a service's agent would load them when it first tries duplication. Under Wine,
     // from then on no thread of that agent gets an answer from EnumDisplaySettings, and no picture goes out. A
-    // failure shows later, as duplication's.
+    // failure shows later, as duplication's: their functions then return the error that says so (delay_load.cpp).
     for (const wchar_t* name : {L"d3d11.dll", L"dxgi.dll"}) LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 

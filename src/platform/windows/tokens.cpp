@@ -109,17 +109,17 @@ Result<DWORD> integrity_label_of(HANDLE object, SE_OBJECT_TYPE kind) {
         GetSecurityInfo(object, kind, LABEL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, &labels, &descriptor);
     if (error != ERROR_SUCCESS) return os_error(error);
     const LocalMemory<void> owned(descriptor);
-    DWORD level = SECURITY_MANDATORY_MEDIUM_RID;
+    // Windows applies the first label; one that is only inherited labels what a container holds, not the container.
     for (DWORD i = 0; labels != nullptr && i < labels->AceCount; ++i) {
         void* ace = nullptr;
-        if (!GetAce(labels, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != SYSTEM_MANDATORY_LABEL_ACE_TYPE) {
-            continue;
-        }
+        if (!GetAce(labels, i, &ace)) continue;
+        const auto& header = *static_cast<const ACE_HEADER*>(ace);
+        if (header.AceType != SYSTEM_MANDATORY_LABEL_ACE_TYPE || (header.AceFlags & INHERIT_ONLY_ACE) != 0) continue;
         const PSID sid = &static_cast<SYSTEM_MANDATORY_LABEL_ACE*>(ace)->SidStart;
         if (!IsValidSid(sid) || *GetSidSubAuthorityCount(sid) == 0) return os_error(ERROR_INVALID_SID);
-        level = *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1U);
+        return *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1U);
     }
-    return level;
+    return SECURITY_MANDATORY_MEDIUM_RID;
 }
 
 bool is_system_or_administrators(const Bytes& sid) {

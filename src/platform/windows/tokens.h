@@ -27,11 +27,12 @@ struct Account {
 /// The SID of the user signed in to this process's session, by name: an elevated process may run as another account.
 [[nodiscard]] Result<Bytes> session_user();
 [[nodiscard]] Bytes sid_bytes(PSID sid);
-/// Who owns a file, a pipe or another object, read through its handle. Nobody but an administrator can make an object
-/// that another account owns.
+/// Who owns a file, a pipe or another object, read through its handle. Its maker owns it, or a group of the maker's
+/// that may own objects, as an elevated administrator's Administrators group may; only a holder of the restore
+/// privilege (administrators and backup operators have it) can make an object that anyone else owns.
 [[nodiscard]] Result<Bytes> owner_of(HANDLE object, SE_OBJECT_TYPE kind);
-/// The integrity level in an object's label; medium, as Windows takes it, if it has none. A process below medium
-/// labels what it makes with its own level.
+/// The integrity level of the label that Windows applies to an object: its first that is not only for inheriting;
+/// medium, as Windows takes it, if it has none. A process below medium labels what it makes with its own level.
 [[nodiscard]] Result<DWORD> integrity_label_of(HANDLE object, SE_OBJECT_TYPE kind);
 [[nodiscard]] bool is_system_or_administrators(const Bytes& sid);
 /// The system account, or one that could read the secret from the other process anyway: its own user, outside a

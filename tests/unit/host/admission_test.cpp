@@ -37,9 +37,9 @@ TEST(AdmissionTurn, ComesAsSoonAsTheDelayOfAWrongPasswordCheckedMeanwhileIsOver)
     constexpr Duration delay = 50ms;
     Watched<AdmissionQueue> admission;
     const auto [first, second] = admission.update([](AdmissionQueue& queue) {
-        const AdmissionQueue::Ticket ahead = queue.enter("192.0.2.1").value().ticket;
+        const AdmissionQueue::Ticket ahead = queue.enter("192.0.2.1", Clock::now(), NEVER).value().ticket;
         queue.ready(ahead);
-        return std::pair(ahead, queue.enter("192.0.2.2").value().ticket);
+        return std::pair(ahead, queue.enter("192.0.2.2", Clock::now(), NEVER).value().ticket);
     });
     std::optional<uint32_t> failures_seen;
     auto turn = std::async(std::launch::async, [&] {
@@ -67,17 +67,18 @@ TEST(AdmissionTurn, ComesAsSoonAsTheDelayOfAWrongPasswordCheckedMeanwhileIsOver)
 TEST(AdmissionTurn, EndsWhenANewerConnectionTakesItsPlace) {
     Watched<AdmissionQueue> admission(AdmissionQueue({.overall = 1}));
     const auto waiting = admission.update([](AdmissionQueue& queue) {
-        const AdmissionQueue::Ticket wrong = queue.enter("192.0.2.1").value().ticket;
+        const AdmissionQueue::Ticket wrong = queue.enter("192.0.2.1", Clock::now(), NEVER).value().ticket;
         queue.ready(wrong);
         (void)queue.checked(wrong, false, Clock::now(), PATIENCE);
-        return queue.enter("192.0.2.1").value().ticket;
+        return queue.enter("192.0.2.1", Clock::now(), NEVER).value().ticket;
     });
     auto turn = std::async(std::launch::async, [&] {
         return when_its_turn_comes(admission, waiting, NEVER, [](AdmissionQueue&) { ADD_FAILURE(); });
     });
     // Only so that the password waits for the delay when its place is taken; the outcome does not depend on it.
     std::this_thread::sleep_for(100ms);
-    const auto newer = admission.update([](AdmissionQueue& queue) { return queue.enter("192.0.2.2"); });
+    const auto newer =
+        admission.update([](AdmissionQueue& queue) { return queue.enter("192.0.2.2", Clock::now(), NEVER); });
     ASSERT_TRUE(newer);
     EXPECT_EQ(newer->displaced, waiting);
     EXPECT_EQ(error_text(turn.get()), "a newer connection took its place");
@@ -105,9 +106,10 @@ protected:
         fakes::injected().store({});
     }
 
-    Connection connect(PermissionBits perms = {}) {
+    /// Its opening is due `limits.handshake` from now unless `due` says otherwise.
+    Connection connect(PermissionBits perms = {}, std::optional<Instant> due = std::nullopt) {
         const StreamPair streams = stream_pair();
-        auto place = WaitingPlace::take(host, "peer");
+        auto place = WaitingPlace::take(host, "peer", due.value_or(Clock::now() + limits.handshake));
         EXPECT_TRUE(place.has_value());
         return {streams.viewer, std::async(std::launch::async, [this, place = std::move(place), stream = streams.host,
                                                                 perms, limits = limits]() mutable {
@@ -219,20 +221,35 @@ TEST_F(Admission, APeerThatDripsBytesOrFallsSilentGuessesNothing) {
     EXPECT_EQ(host.admission.load().failures(), 0U);
 }
 
+TEST_F(Admission, TheOpeningIsAwaitedOnlyUntilThePlaceIsDue) {
+    // As for a viewer through the server whose pairing has taken most of the time that its place may be held: the
+    // opening's own limit no longer counts from the end of the pairing.
+    limits.handshake = 1h;
+    const Connection silent = connect({}, Clock::now() + 200ms);
+    ASSERT_TRUE(silent.ends());
+    EXPECT_THAT(console_output(), testing::MatchesRegex("\\[peer\\] session ended: [^\n]*timed out[^\n]*\n"));
+    EXPECT_EQ(host.admission.load().waiting(), 0U);
+
+    // In time, it is let in as ever.
+    EXPECT_EQ(error_text(connect({}, Clock::now() + PATIENCE).log_in(TEMPORARY)), "no error");
+}
+
 TEST_F(Admission, AConnectionWithoutAPlaceOrAThreadIsTurnedAway) {
+    // Guesses, whose passwords wait for their turn: a silent one would give its place to the newcomer.
     std::vector<WaitingPlace> taken;
     for (size_t place = 0; place < WaitingLimits{}.per_address; ++place) {
-        taken.push_back(WaitingPlace::take(host, "stranger").value());
+        taken.push_back(WaitingPlace::take(host, "stranger", NEVER).value());
+        host.admission.update([&](AdmissionQueue& queue) { queue.ready(taken.back().ticket()); });
     }
     std::atomic<int> served = 0;
     const auto serve = [&](WaitingPlace) { ++served; };
-    EXPECT_FALSE(start_connection_thread(host, "stranger", serve));
+    EXPECT_FALSE(start_connection_thread(host, "stranger", NEVER, serve));
     const auto no_thread = [](std::move_only_function<void()>) { return false; };
-    EXPECT_FALSE(start_connection_thread(host, "friend", serve, no_thread));
+    EXPECT_FALSE(start_connection_thread(host, "friend", NEVER, serve, no_thread));
     EXPECT_EQ(host.admission.load().waiting(), taken.size());
     EXPECT_EQ(served, 0);
 
-    EXPECT_TRUE(start_connection_thread(host, "friend", serve));
+    EXPECT_TRUE(start_connection_thread(host, "friend", NEVER, serve));
     EXPECT_TRUE(eventually([&] { return served == 1 && host.admission.load().waiting() == taken.size(); }));
 }
 

@@ -66,6 +66,22 @@ TEST(Address, APeerIsNeverAtAnAddressThatNoOtherPcCanHave) {
         {{"::ffff:0.0.0.0", 5000}, false},
         {{"ff02::1", 5000}, false},
         {{"ff05::1:3", 5000}, false},
+        // NAT64, 6to4 and IPv4-translated forms are the IPv4 address inside them.
+        {{"64:ff9b::198.51.100.4", 5000}, true},
+        {{"64:ff9b::10.1.2.3", 5000}, true},
+        {{"64:ff9b::127.0.0.1", 5000}, false},
+        {{"64:ff9b::0.0.0.0", 5000}, false},
+        {{"64:ff9b::224.0.0.1", 5000}, false},
+        {{"64:ff9b::255.255.255.255", 5000}, false},
+        {{"2002:c633:6404::1", 5000}, true},
+        {{"2002:7f00:1::1", 5000}, false},
+        {{"2002::1", 5000}, false},
+        {{"2002:e000:1::", 5000}, false},
+        {{"2002:f000:1:2::3", 5000}, false},
+        {{"::ffff:0:198.51.100.4", 5000}, true},
+        {{"::ffff:0:127.0.0.1", 5000}, false},
+        {{"::ffff:0:0.0.0.0", 5000}, false},
+        {{"::ffff:0:239.255.255.250", 5000}, false},
         {{"pc", 5000}, false},
     };
     for (const auto& [peer, possible] : cases) EXPECT_EQ(can_be_peer(peer, public_own), possible) << peer.text();
@@ -73,6 +89,8 @@ TEST(Address, APeerIsNeverAtAnAddressThatNoOtherPcCanHave) {
     EXPECT_TRUE(can_be_peer({"127.0.0.1", 5000}, loopback_own));
     EXPECT_TRUE(can_be_peer({"::1", 5000}, loopback_own));
     EXPECT_FALSE(can_be_peer({"127.0.0.1", 0}, loopback_own));
+    // That is a gateway's own loopback, not this PC's.
+    EXPECT_FALSE(can_be_peer({"64:ff9b::127.0.0.1", 5000}, loopback_own));
 }
 
 TEST(Address, ReadsUrls) {

@@ -173,6 +173,38 @@ TEST_F(Pairing, ASilentOrUnreachablePeerLeavesTheRelayInGoodOrder) {
     }
 }
 
+TEST_F(Pairing, TheSharingPcsLimitCoversTheTalkThatTheCallerDrawsOut) {
+    // The caller says nothing, or announces where nobody answers, and never decides: left to their own limits, the
+    // sharing PC's waits would take 17 s and 19 s and then settle on the relay.
+    for (const std::string_view announcement : {"", "P2P 127.0.0.1:9"}) {
+        auto joined = in_background([] { return relay_join_request(6, 500ms); });
+        ScriptedConnection link = server.answer("JOIN 6", "PAIRED p2p");
+        EXPECT_THAT(link.receive(), testing::StartsWith("P2P 127.0.0.1:"));
+        if (!announcement.empty()) link.send_binary(announcement);
+        EXPECT_EQ(error_text(joined.get()), "the talk about the direct path took too long") << announcement;
+    }
+}
+
+/// The sharing PC's talk, given as long as it may take once paired.
+Task<bool> talk_ends_with_nothing(DirectPathLimits limits, Duration whole_talk) {
+    Result<ServerReply> reply = co_await relay_request("JOIN 6", PATIENCE);
+    limits.deadline = Clock::now() + whole_talk;
+    co_return !(co_await try_direct_path(reply.value().socket, false, limits));
+}
+
+TEST_F(Pairing, EveryWaitOfTheTalkEndsByItsDeadline) {
+    // Each of these waits would outlast the test; the QUIC attempt would end within it, so that a failure ends too.
+    const DirectPathLimits limits{.announcement = 1h, .quic_accept = PATIENCE * 2, .decision = 1h};
+    for (const std::string_view announcement : {"", "P2P 127.0.0.1:9", "P2P none"}) {
+        auto talk = in_background([&] { return block_on(talk_ends_with_nothing(limits, 300ms)); });
+        ScriptedConnection link = server.answer("JOIN 6", "PAIRED p2p");
+        EXPECT_THAT(link.receive(), testing::StartsWith("P2P 127.0.0.1:"));
+        if (!announcement.empty()) link.send_binary(announcement);
+        ASSERT_EQ(talk.wait_until(patiently()), std::future_status::ready) << announcement;
+        EXPECT_TRUE(talk.get());
+    }
+}
+
 TEST_F(Pairing, AnAddressThatCanBeNoPeersIsNeverSentTo) {
     // Datagrams to 0.0.0.0 reach this PC's own sockets, as those to loopback would.
     Udp::socket watcher(new_strand(), Udp::endpoint(asio::ip::address_v4::any(), 0));

@@ -13,12 +13,14 @@ TEST(Addresses, ANetworkIsAnIpv4AddressOrAnIpv6Prefix) {
     EXPECT_EQ(network_of(make_address("2001:db8:1:2:3:4:5:6")), "2001:db8:1:2::/64");
 }
 
-TEST(Addresses, ASiteIsTheSlash48OfAnIpv6Network) {
-    EXPECT_EQ(site_of(network_of(make_address("2001:db8:1:2:3:4:5:6"))), "2001:db8:1::/48");
-    EXPECT_EQ(site_of(network_of(make_address("2001:db8:1:ffff::1"))), "2001:db8:1::/48");
-    EXPECT_EQ(site_of(network_of(make_address("2001:db8:2::1"))), "2001:db8:2::/48");
-    EXPECT_EQ(site_of(network_of(make_address("192.0.2.1"))), std::nullopt);
-    EXPECT_EQ(site_of("x/64"), std::nullopt);
+TEST(Addresses, ASiteIsTheSlash48OfAnIpv6NetworkOrAnIpv4NetworkItself) {
+    const auto site_of = [](const char* address) { return origin_of(make_address(address)).site; };
+    EXPECT_EQ(site_of("2001:db8:1:2:3:4:5:6"), "2001:db8:1::/48");
+    EXPECT_EQ(site_of("2001:db8:1:ffff::1"), "2001:db8:1::/48");
+    EXPECT_EQ(site_of("2001:db8:2::1"), "2001:db8:2::/48");
+    EXPECT_EQ(site_of("192.0.2.1"), "192.0.2.1");
+    EXPECT_EQ(site_of("::ffff:192.0.2.1"), "192.0.2.1");
+    EXPECT_EQ(origin_of(make_address("2001:db8:1:2:3:4:5:6")).network, "2001:db8:1:2::/64");
 }
 
 TEST(Addresses, OnlyProbesAreAnswered) {

@@ -6,7 +6,7 @@ namespace tulm::server {
 namespace {
 
 TEST(HandshakeRate, HoldsEachNetworkAndEachSiteToItsRate) {
-    HandshakeRate rate({.handshakes_per_network = {2, 10s}, .handshakes_per_site = {3, 1s}});
+    HandshakeRate rate = handshake_rate({.handshakes_per_network = {2, 10s}, .handshakes_per_site = {3, 1s}});
     const Instant start{};
     struct Case {
         const char* address;
@@ -37,7 +37,7 @@ TEST(HandshakeRate, HoldsEachNetworkAndEachSiteToItsRate) {
 }
 
 TEST(HandshakeRate, LetsAnOfficeStartAllItsPcsAtOnceTwiceOver) {
-    HandshakeRate rate(Limits{});
+    HandshakeRate rate = handshake_rate({});
     const Origin office = origin_of(asio::ip::make_address("198.51.100.7"));
     const Instant start{};
     // Each of 500 PCs registers, and its home window asks which PCs of its address book are online.

@@ -334,7 +334,8 @@ TEST_F(ServerData, AConnectionOverTlsCostsLittleUntilItSendsSomething) {
     for (int i = 0; i < COUNT; ++i) silent.push_back(std::make_unique<Client>(*server));
     // The server has taken the connections that came before a request once it has answered that.
     EXPECT_EQ(TlsClient(*server, "ONLINE 1").receive(), "ONLINE 0");
-    EXPECT_LT((test::held_by_other_threads() - before) / COUNT, 4 * 1024);
+    // All of them are held, since one network may have more than that many under way.
+    EXPECT_LT((test::held_by_other_threads() - before) / COUNT, 6 * 1024);
 }
 
 TEST_F(ServerData, EndsATlsHandshakeThatTakesTooLong) {

@@ -1,11 +1,18 @@
 #include "server/switchboard.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+
+#include <sqlite3.h>
 
 #include <gmock/gmock.h>
 
 #include "base/text.h"
+#include "base/utility.h"
 #include "support/fresh_pc.h"
 
 namespace tulm::server {
@@ -34,6 +41,12 @@ Network ipv6_network(int number, int site = 1) {
     return fmt::format("2001:db8:{:x}:{:x}::/64", site, number);
 }
 
+/// Where a client of the network comes from.
+Origin origin(const Network& network) {
+    const bool ipv6 = network.ends_with("/64");
+    return origin_of(asio::ip::make_address(ipv6 ? network.substr(0, network.size() - 3) + "1" : network));
+}
+
 std::string online_line(size_t id_count) {
     std::string line = "ONLINE";
     for (size_t i = 0; i < id_count; ++i) line += fmt::format(" {}", DESK + i);
@@ -46,7 +59,7 @@ protected:
 
     /// A connection that takes no other's place.
     ClientId arrive(const Network& network) {
-        Admission admission = board.admit(network, now);
+        Admission admission = board.admit(origin(network), now);
         EXPECT_THAT(admission.actions, IsEmpty());
         return admission.client;
     }
@@ -60,6 +73,14 @@ protected:
         EXPECT_EQ(actions, (Actions{Tell{client, reply}, Dismiss{client}}));
         EXPECT_THAT(board.leave(client), IsEmpty());
         return reply;
+    }
+
+    /// Whether the network may claim the ID. Its PC goes offline at once.
+    bool claims(const Network& network, PcId id) {
+        const ClientId pc = arrive(network);
+        const Actions actions = say(pc, register_line(id));
+        (void)board.leave(pc);
+        return std::get<Tell>(actions.at(0)).line == "OK";
     }
 
     ClientId go_online(const Network& network, PcId id, std::string_view details = "") {
@@ -164,6 +185,32 @@ TEST_F(SwitchboardTest, AttemptsAreLimitedPerPcAndPerNetwork) {
     now += limits.attempts_per_network.interval;
     call(arrive(AWAY), DESK, desk);
     EXPECT_EQ(ask(AWAY, "CONNECT 111111111"), "ERR blocked");
+}
+
+TEST_F(SwitchboardTest, ARequestThatThePcsLimitRefusesUsesNoneOfTheNetworksAllowance) {
+    struct Case {
+        const char* request;
+        const char* busy;
+    };
+    const Case cases[] = {{"CONNECT 111111111", "ERR busy"}, {"WAKE 111111111", "WAKE ERR busy"}};
+    for (const Case& test : cases) {
+        start_afresh();
+        // Online to be called, or asleep with a neighbour online to wake it.
+        const ClientId desk = go_online(HOME, DESK, "mac=001A2B3C4D5E");
+        if (std::string_view(test.request).starts_with("WAKE")) {
+            (void)board.leave(desk);
+            go_online(HOME, LAPTOP);
+        }
+        for (int i = 0; i < limits.attempts_per_pc.burst; ++i) {
+            const ClientId caller = arrive(fmt::format("192.0.2.{}", i));
+            (void)say(caller, test.request);
+            (void)board.leave(caller);
+        }
+        for (int i = 1; i < limits.attempts_per_network.burst; ++i) ASSERT_EQ(ask(AWAY, "CONNECT 5"), "ERR offline");
+        EXPECT_EQ(ask(AWAY, test.request), test.busy);
+        EXPECT_EQ(ask(AWAY, "CONNECT 5"), "ERR offline") << test.request;
+        EXPECT_EQ(ask(AWAY, "CONNECT 5"), "ERR blocked");
+    }
 }
 
 TEST_F(SwitchboardTest, ACrowdOfNetworksCannotKeepAPcBusyForOneThatCallsSeldom) {
@@ -309,6 +356,88 @@ TEST_F(SwitchboardTest, TheNetworksOfOneSiteShareItsNewIds) {
     EXPECT_EQ(ask(ipv6_network(5), register_line(LAPTOP + 2)), "ERR blocked");
 }
 
+TEST_F(SwitchboardTest, AnOfficeThatStartsItsNewPcsTogetherHasThemAllOnlineWithinFiveMinutes) {
+    // 500 PCs behind each address, which try again 10 s after each failure, as the client does.
+    constexpr size_t OFFICE = 500;
+    constexpr Duration RETRY = 10s;
+    const std::pair<const char*, std::vector<Network>> offices[] = {
+        {"behind one IPv4 address", {AWAY}},
+        {"in one IPv6 network", {ipv6_network(1)}},
+        {"two of them in one IPv6 site", {ipv6_network(1), ipv6_network(2)}},
+    };
+    for (const auto& [where, networks] : offices) {
+        SCOPED_TRACE(where);
+        start_afresh();
+        now = Instant{};
+        const size_t pcs = OFFICE * networks.size();
+        std::vector<std::optional<Instant>> tries_at(pcs, now);
+        size_t online = 0;
+        size_t cut_off = 0;
+        while (online < pcs && now <= Instant{} + 5min) {
+            // All that are due connect before any of them speaks, as if their handshakes took a while.
+            std::map<ClientId, size_t> connecting;
+            for (size_t pc = 0; pc < pcs; ++pc) {
+                if (tries_at[pc] != now) continue;
+                const Admission admission = board.admit(origin(networks[pc % networks.size()]), now);
+                for (const Action& action : admission.actions) {
+                    const ClientId gone = std::get<Drop>(action).client;
+                    EXPECT_THAT(board.leave(gone), IsEmpty());
+                    tries_at[connecting.extract(gone).mapped()] = now + RETRY;
+                    ++cut_off;
+                }
+                connecting.emplace(admission.client, pc);
+            }
+            for (const auto& [client, pc] : connecting) {
+                if (say(client, register_line(DESK + pc)) == Actions{Tell{client, "OK"}}) {
+                    tries_at[pc].reset();
+                    ++online;
+                } else {
+                    (void)board.leave(client);
+                    tries_at[pc] = now + RETRY;
+                }
+            }
+            (void)board.expire(now += 1s);
+        }
+        EXPECT_EQ(online, pcs);
+        EXPECT_EQ(cut_off, 0U);
+        EXPECT_EQ(std::ranges::count(ask(HOME, online_line(pcs)), '1'), pcs) << "PCs that the server says are online";
+    }
+}
+
+TEST_F(SwitchboardTest, NoNetworkOrSiteClaimsMoreThanSomeThousandNewIdsADay) {
+    struct Squatter {
+        const char* what;
+        std::vector<Network> networks;
+        int most_in_a_day;
+    };
+    const Squatter squatters[] = {
+        {"one network", {AWAY}, 500 + 24 * 120},
+        {"the networks of one IPv6 site", {ipv6_network(1), ipv6_network(2), ipv6_network(3)}, 1000 + 24 * 240},
+    };
+    for (const Squatter& squatter : squatters) {
+        SCOPED_TRACE(squatter.what);
+        start_afresh();
+        int claimed = 0;
+        // From each of its networks, as many as it may every 15 s.
+        for (now = Instant{}; now <= Instant{} + 24h; now += 15s) {
+            (void)board.expire(now);
+            for (const Network& network : squatter.networks) {
+                while (claims(network, DESK + claimed)) ++claimed;
+            }
+        }
+        EXPECT_EQ(claimed, squatter.most_in_a_day);
+    }
+}
+
+TEST_F(SwitchboardTest, ProbesFromAsManyForgedSourcesAsItRemembersLeaveANewNetworkItsAnswers) {
+    for (size_t source = 0; source < MAX_REMEMBERED; ++source) {
+        ASSERT_TRUE(board.answers_probe(fmt::format("10.{}.{}.1", source / 256, source % 256), now));
+    }
+    int answered = 0;
+    while (answered <= limits.probes_per_network.burst && board.answers_probe(HOME, now)) ++answered;
+    EXPECT_EQ(answered, limits.probes_per_network.burst);
+}
+
 TEST_F(SwitchboardTest, LanAddressesAreForNeighboursOnly) {
     const ClientId desk = go_online(HOME, DESK, "lan=10.0.0.5:47800,10.1.0.5:47800");
     EXPECT_EQ(ask(HOME, "LOOKUP 111111111"), "LAN 10.0.0.5:47800,10.1.0.5:47800");
@@ -405,7 +534,7 @@ protected:
 
     /// Who had to make room for a connection of this network.
     std::vector<ClientId> crowded_out(const Network& network, ClientId* client = nullptr) {
-        Admission admission = board.admit(network, now);
+        Admission admission = board.admit(origin(network), now);
         if (client != nullptr) *client = admission.client;
         std::vector<ClientId> dropped;
         for (const Action& action : admission.actions) dropped.push_back(std::get<Drop>(action).client);
@@ -493,7 +622,7 @@ TEST_F(RoomForSilence, ACrowdThatHoldsOneConnectionPerNetworkMakesRoomFromItsOwn
     }
 }
 
-TEST_F(CrowdedSwitchboardTest, WhenAllPlacesAreTakenTheAnsweredGiveWayAndThenTheNetworkWithTheMostRegistrations) {
+TEST_F(CrowdedSwitchboardTest, WhenAllPlacesAreTakenTheNetworkThatHoldsTheMostGivesWay) {
     std::vector<ClientId> oldest;
     for (int network = 1; network <= 4; ++network) {
         oldest.push_back(go_online(fmt::format("192.0.2.{}", network), DESK + 10 * network));
@@ -503,21 +632,233 @@ TEST_F(CrowdedSwitchboardTest, WhenAllPlacesAreTakenTheAnsweredGiveWayAndThenThe
     const ClientId lingering = arrive(HOME);
     (void)say(lingering, "ONLINE 1");  // and never hangs up: all 16 places are taken
 
+    // Of networks that hold as many, the one whose oldest came last gives way.
     const ClientId first = arrive("192.0.2.9");
-    EXPECT_EQ(say(first, register_line(LAPTOP)), (Actions{Tell{first, "OK"}, Drop{lingering}}));
-    EXPECT_THAT(board.leave(lingering), IsEmpty());
-    // A network that holds as many registrations as any other finds no room.
-    const ClientId refused = arrive("192.0.2.1");
-    EXPECT_EQ(say(refused, "ONLINE 1"), Actions{Drop{refused}});
-    EXPECT_THAT(board.leave(refused), IsEmpty());
-    // One that holds fewer takes the place of the oldest of one that holds the most; of those that hold as many, of
-    // the one whose oldest is oldest.
+    EXPECT_EQ(say(first, register_line(LAPTOP)), (Actions{Tell{first, "OK"}, Drop{oldest[2]}}));
+    EXPECT_THAT(board.leave(oldest[2]), IsEmpty());
+    // A question takes no registration's place, and the answered one would leave its network with fewer than the
+    // newcomer's.
+    for (const Network& network : {Network("192.0.2.1"), Network("192.0.2.8")}) {
+        const ClientId refused = arrive(network);
+        EXPECT_EQ(say(refused, "ONLINE 1"), Actions{Drop{refused}}) << network;
+        EXPECT_THAT(board.leave(refused), IsEmpty());
+    }
+    // Nor does a registration that is refused.
+    const ClientId taken = arrive("192.0.2.8");
+    EXPECT_EQ(say(taken, register_line(LAPTOP, "", 'b')), Actions{Drop{taken}});
+    EXPECT_THAT(board.leave(taken), IsEmpty());
     const ClientId second = arrive(HOME);
-    EXPECT_EQ(say(second, register_line(LAPTOP + 1)), (Actions{Tell{second, "OK"}, Drop{oldest[0]}}));
-    EXPECT_THAT(board.leave(oldest[0]), IsEmpty());
+    EXPECT_EQ(say(second, register_line(LAPTOP + 1)), (Actions{Tell{second, "OK"}, Drop{oldest[1]}}));
+    EXPECT_THAT(board.leave(oldest[1]), IsEmpty());
+}
+
+/// Plays the clients of a full server as real ones would: each hangs up once it is sent away, unless it lingers, and
+/// a PC joins every call that it is told of.
+class FullSwitchboardTest : public SwitchboardTest {
+protected:
+    explicit FullSwitchboardTest(const Limits& limits = {}) : SwitchboardTest(limits) {}
+
+    struct Sent {
+        ClientId client = 0;
+        Actions actions;
+    };
+    Sent send(const Network& network, const std::string& line, bool lingers = false) {
+        Admission admission = board.admit(origin(network), now);
+        settle(admission.actions);
+        Sent sent{admission.client, board.handle(admission.client, line, now).value()};
+        live.insert(sent.client);
+        network_of_client.emplace(sent.client, network);
+        if (lingers) lingering.insert(sent.client);
+        settle(sent.actions);
+        return sent;
+    }
+
+    /// The PC's registration, unless it was refused.
+    std::optional<ClientId> register_pc(const Network& network, PcId id) {
+        const Sent sent = send(network, register_line(id));
+        if (sent.actions != Actions{Tell{sent.client, "OK"}} || !live.contains(sent.client)) return std::nullopt;
+        return sent.client;
+    }
+
+    /// Calls the PC from one network, and joins from the PC's.
+    bool pair(const Network& viewer_network, PcId id, ClientId registration, const Network& host_network) {
+        const Sent call = send(viewer_network, fmt::format("CONNECT {}", id));
+        const auto notice = std::ranges::find_if(call.actions, [&](const Action& action) {
+            const auto* tell = std::get_if<Tell>(&action);
+            return tell != nullptr && tell->client == registration && tell->line.starts_with("INCOMING ");
+        });
+        if (notice == call.actions.end()) return false;
+        const Sent join = send(host_network, replace_all(std::get<Tell>(*notice).line, "INCOMING ", "JOIN "));
+        return std::ranges::find(join.actions, Action{Pair{call.client, join.client}}) != join.actions.end() &&
+               live.contains(call.client) && live.contains(join.client);
+    }
+
+    /// A network that registers PCs of its own, up to `pcs`, registers again those that are sent away, and then
+    /// pairs with them as often as it may, and registers another PC whenever it may not.
+    struct Crowd {
+        Network network;
+        PcId first_pc;
+        int pcs;
+        std::vector<std::optional<ClientId>> registrations{};
+        int next_call = 0;
+    };
+    /// One step of the crowd: whether it gained a place.
+    bool push(Crowd& crowd) {
+        crowd.registrations.resize(crowd.pcs);
+        for (int pc = 0; pc < crowd.pcs; ++pc) {
+            auto& registration = crowd.registrations[pc];
+            if (registration && live.contains(*registration)) continue;
+            registration = register_pc(crowd.network, crowd.first_pc + pc);
+            return registration.has_value();
+        }
+        const int pc = crowd.next_call++ % crowd.pcs;
+        if (pair(crowd.network, crowd.first_pc + pc, *crowd.registrations[pc], crowd.network)) return true;
+        crowd.registrations.push_back(register_pc(crowd.network, crowd.first_pc + crowd.pcs));
+        if (!crowd.registrations.back()) {
+            crowd.registrations.pop_back();
+            return false;
+        }
+        ++crowd.pcs;
+        return true;
+    }
+    /// Until no step of any gains a place.
+    void fill(std::vector<Crowd>& crowds) {
+        for (bool gained = true; gained;) {
+            gained = false;
+            for (Crowd& crowd : crowds) gained = push(crowd) || gained;
+        }
+    }
+
+    [[nodiscard]] size_t held_by(const std::vector<Crowd>& crowds) const {
+        std::set<Network> networks;
+        for (const Crowd& crowd : crowds) networks.insert(crowd.network);
+        return static_cast<size_t>(std::ranges::count_if(
+            live, [&](ClientId client) { return networks.contains(network_of_client.at(client)); }));
+    }
+
+    std::set<ClientId> live;
+    std::set<ClientId> lingering;
+    std::map<ClientId, Network> network_of_client;
+
+private:
+    void settle(const Actions& actions) {
+        for (const Action& action : actions) {
+            const auto* drop = std::get_if<Drop>(&action);
+            const auto* dismiss = std::get_if<Dismiss>(&action);
+            const ClientId client = drop != nullptr ? drop->client : dismiss != nullptr ? dismiss->client : 0;
+            if (client == 0 || (dismiss != nullptr && lingering.contains(client))) continue;
+            if (live.erase(client) != 0) settle(board.leave(client));
+        }
+    }
+};
+
+TEST_F(FullSwitchboardTest, ACrowdThatPairsWithItselfTakesNoPlaceOfThoseWhoHoldLess) {
+    struct Case {
+        std::string crowd;
+        std::function<Network(int)> network;
+        int networks;
+        int pcs_each;
+        /// All that the others leave, or as many as one site may hold.
+        size_t holds;
+    };
+    const Case cases[] = {
+        {"30 IPv4 addresses", [](int i) { return fmt::format("192.0.2.{}", i + 1); }, 30, 100, 9000 - 400},
+        {"230 networks of one /48", [](int i) { return ipv6_network(i + 1); }, 230, 1, 1000},
+    };
+    constexpr int OFFICE_PCS = 100;
+    constexpr int HOME_PCS = 300;
+    constexpr int CALLS = 10;
+    const Network OFFICE = "198.51.100.7";
+    const auto home = [](int i) { return fmt::format("10.1.{}.{}", i / 250, i % 250 + 1); };
+    for (const Case& test : cases) {
+        start_afresh();
+        live.clear();
+        network_of_client.clear();
+        std::map<ClientId, Network> registered;
+        for (int pc = 0; pc < OFFICE_PCS; ++pc) registered.emplace(register_pc(OFFICE, DESK + pc).value(), OFFICE);
+        std::vector<ClientId> homes;
+        for (int pc = 0; pc < HOME_PCS; ++pc) {
+            homes.push_back(register_pc(home(pc), LAPTOP + pc).value());
+            registered.emplace(homes.back(), home(pc));
+        }
+        std::vector<Crowd> crowds;
+        for (int i = 0; i < test.networks; ++i) {
+            crowds.push_back({test.network(i), 300'000'000 + static_cast<PcId>(i) * 1000, test.pcs_each});
+        }
+        fill(crowds);
+        ASSERT_FALSE(push(crowds.front())) << test.crowd << " holds as much as the server lets it";
+        EXPECT_EQ(held_by(crowds), test.holds) << test.crowd;
+
+        int paired = 0;
+        for (int call = 0; call < CALLS; ++call) {
+            now += limits.attempts_per_network.interval;
+            paired += pair(fmt::format("10.9.0.{}", call + 1), LAPTOP + call * 7, homes[call * 7], home(call * 7));
+            // As fast as it is pushed out.
+            for (Crowd& crowd : crowds) (void)push(crowd);
+        }
+        EXPECT_GE(paired, CALLS - 1) << test.crowd;
+        for (const auto& [registration, network] : registered) {
+            EXPECT_TRUE(live.contains(registration)) << "a PC of " << network << " among " << test.crowd;
+        }
+    }
+}
+/// 60 places for connections that have said nothing yet, and 180 for the others.
+class SmallServer : public FullSwitchboardTest {
+protected:
+    SmallServer() : FullSwitchboardTest({.connections = 240}) {}
+};
+
+TEST_F(SmallServer, AnOfficeKeepsItsPcsWhileStrangersPairAndAsk) {
+    const Network OFFICE = "198.51.100.7";
+    std::vector<ClientId> office;
+    for (int pc = 0; pc < 20; ++pc) office.push_back(register_pc(OFFICE, DESK + pc).value());
+    std::vector<Crowd> strangers;
+    for (int i = 0; i < 6; ++i) strangers.push_back({fmt::format("192.0.2.{}", i + 1), LAPTOP + i * 100, 5});
+    fill(strangers);
+    ASSERT_EQ(held_by(strangers), 180 - office.size());
+    // Fresh networks that ask and never hang up.
+    for (int i = 0; i < 30; ++i) (void)send(fmt::format("10.2.0.{}", i + 1), "ONLINE 111111111", true);
+    for (Crowd& crowd : strangers) (void)push(crowd);
+
+    EXPECT_TRUE(pair("10.9.0.1", DESK + 3, office[3], OFFICE));
+    for (const ClientId pc : office) EXPECT_TRUE(live.contains(pc)) << pc;
 }
 
 using SavedRecords = test::FreshPc;
+
+TEST_F(SavedRecords, WhatTheLastSavesCannotKeepIsSaid) {
+    const std::string file = root / "data.db";
+    for (const bool held_by_another : {false, true}) {
+        std::filesystem::remove(file);
+        std::unique_ptr<sqlite3, FreeWith<sqlite3_close>> other;
+        {
+            const Limits limits;
+            Switchboard board(Store::open(file).value(), limits);
+            for (const char* mac : {"mac=000000000001", "mac=000000000002"}) {
+                const ClientId client = board.admit(origin(HOME), {}).client;
+                EXPECT_EQ(board.handle(client, register_line(DESK, mac), {}).value(), (Actions{Tell{client, "OK"}}));
+                (void)board.leave(client);
+            }
+            // Another connection that holds the file's lock keeps the last save from being made.
+            sqlite3* opened = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &opened), SQLITE_OK);
+            other.reset(opened);
+            if (held_by_another) {
+                ASSERT_EQ(sqlite3_exec(opened, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            }
+            testing::internal::CaptureStderr();
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        other.reset();
+        EXPECT_EQ(Store::open(file).value().find_pc(DESK).value().value().mac_addresses,
+                  held_by_another ? "000000000001" : "000000000002");
+        if (held_by_another) {
+            EXPECT_THAT(said, testing::StartsWith("could not use the data file: "));
+        } else {
+            EXPECT_EQ(said, "");
+        }
+    }
+}
 
 TEST_F(SavedRecords, AKnownPcIsSavedAtMostOncePerIntervalWithoutLosingTheLatest) {
     const std::string file = root / "data.db";
@@ -528,7 +869,7 @@ TEST_F(SavedRecords, AKnownPcIsSavedAtMostOncePerIntervalWithoutLosingTheLatest)
     {
         Switchboard board(Store::open(file).value(), limits);
         const auto register_with = [&](int mac) {
-            const ClientId client = board.admit(HOME, now).client;
+            const ClientId client = board.admit(origin(HOME), now).client;
             EXPECT_EQ(board.handle(client, register_line(DESK, fmt::format("mac={:012X}", mac)), now).value(),
                       (Actions{Tell{client, "OK"}}));
             return client;
@@ -539,9 +880,9 @@ TEST_F(SavedRecords, AKnownPcIsSavedAtMostOncePerIntervalWithoutLosingTheLatest)
         EXPECT_EQ(saved_macs(), "000000000001");
 
         // A wake-up uses the latest at once.
-        const ClientId helper = board.admit(HOME, now).client;
+        const ClientId helper = board.admit(origin(HOME), now).client;
         (void)board.handle(helper, register_line(LAPTOP), now);
-        const ClientId asker = board.admit(HOME, now).client;
+        const ClientId asker = board.admit(origin(HOME), now).client;
         EXPECT_EQ(board.handle(asker, "WAKE 111111111", now).value().back(),
                   (Action{Tell{helper, "WAKE 000000000032"}}));
 
