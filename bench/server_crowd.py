@@ -90,13 +90,7 @@ class Pcs:
 
     async def pairing_seconds(self, pc):
         """From the PC's first connection to both sides' "PAIRED"."""
-        began = time.monotonic()
-        registration = await self.register(pc)
-        viewer, host = await self._clients.pair(registration, pc_address(pc), pc_address(pc + 1), FIRST_ID + pc)
-        seconds = time.monotonic() - began
-        for connection in (registration, viewer, host):
-            connection.transport.close()  # The server sends no close message to wait for.
-        return seconds
+        return await self._clients.pairing_seconds(pc_address(pc), pc_address(pc + 1), FIRST_ID + pc, f"{pc:064x}")
 
 
 async def pair_repeatedly(pcs, first_pc):

@@ -34,6 +34,13 @@ struct Limits {
     size_t unspoken = 1'000;
     /// As many as an office has under way when it starts 500 PCs together, so that none of theirs is cut off.
     size_t unspoken_per_network = 500;
+    /// New connections over TLS from one network, and from one IPv6 site; the rest are reset as they are accepted,
+    /// before any cryptography. An office of 500 PCs behind one address that start together registers with half the
+    /// burst, and the presence questions of their home windows take some 25 a second after that. A handshake costs the
+    /// server's thread about 0.3 ms with a P-256 key, so 30 networks at the full rate still leave it more than half of
+    /// its time.
+    Rate handshakes_per_network{1000, 25ms};
+    Rate handshakes_per_site{2000, 12500us};
     /// Connections from one network that have sent their request line: its PCs, their sessions and their questions.
     /// The IPv6 networks of one /48 may hold as many together, or one site could take the whole server.
     size_t connections_per_network = 1000;

@@ -7,6 +7,7 @@
 #include "base/utility.h"
 #include "server/addresses.h"
 #include "server/connection.h"
+#include "server/handshakes.h"
 #include "server/switchboard.h"
 
 namespace tulm::server {
@@ -15,6 +16,12 @@ namespace {
 constexpr Duration EXPIRY_INTERVAL = 250ms;
 /// Accepting fails when the process is out of descriptors, and would fail again at once.
 constexpr Duration ACCEPT_PAUSE = 100ms;
+/// What the server asks of the system, which gives at most `net.core.somaxconn` (4,096 unless raised). While a flood's
+/// connections wait there to be refused, the others' wait beside them instead of being turned away.
+constexpr int LISTEN_QUEUE = 65'535;
+/// Taken from the listen queue at each turn of the server's loop, where a handshake under way takes its turn once: a
+/// refused connection costs only its accept and its reset, so the queue empties faster than a flood fills it.
+constexpr int ACCEPTED_AT_ONCE = 256;
 /// What the system may queue for a connection each way, which Linux doubles for its own bookkeeping. A connection
 /// takes it from the listening socket, and so has it before its first byte, before the system would have widened its
 /// window: the relay's own 128 KiB per direction still flow at full speed, and a pair that stops reading holds little.
@@ -27,7 +34,10 @@ public:
     RunningServer(Store store, TlsContext tls, const Limits& limits)
         : limits_(limits), tls_(std::move(tls)), switchboard_(std::move(store), limits) {}
 
-    ~RunningServer() override { io_.stop(); }
+    ~RunningServer() override {
+        accepting_.stop();
+        io_.stop();
+    }
 
     Result<> listen(const Options& options) {
         ErrorCode error;
@@ -39,7 +49,8 @@ public:
         if (!error) acceptor_.set_option(tcp::socket::receive_buffer_size(SOCKET_BUFFER_SIZE), error);
         if (!error) acceptor_.set_option(tcp::socket::send_buffer_size(SOCKET_BUFFER_SIZE), error);
         if (!error) acceptor_.bind(wanted, error);
-        if (!error) acceptor_.listen(tcp::acceptor::max_listen_connections, error);
+        if (!error) acceptor_.listen(LISTEN_QUEUE, error);
+        if (!error) acceptor_.non_blocking(true, error);
         if (!error) endpoint_ = acceptor_.local_endpoint(error);
         if (error) return fail("could not listen on {}: {}", endpoint_text(address, options.port), error.message());
 
@@ -52,10 +63,12 @@ public:
     }
 
     void run() {
-        spawn(accept_clients());
-        spawn(answer_probes());
-        spawn(expire_waits());
+        spawn(accepting_, accept_clients());
+        spawn(accepting_, forget_rested_handshakes());
+        spawn(io_, answer_probes());
+        spawn(io_, expire_waits());
         thread_ = std::jthread([this] { io_.run(); });
+        accepting_thread_ = std::jthread([this] { accepting_.run(); });
     }
 
     [[nodiscard]] uint16_t port() const override { return endpoint_.port(); }
@@ -63,37 +76,73 @@ public:
     [[nodiscard]] std::string url() const override {
         return fmt::format("{}://{}/", tls_ ? "wss" : "ws", endpoint_text(endpoint_.address(), port()));
     }
+    [[nodiscard]] uint64_t tls_handshakes() const override { return tls_ ? handshakes_begun(tls_) : 0; }
 
 private:
     /// Nothing that a client does throws. If something else does, ending the process beats serving on without a task.
-    void spawn(Task<> task) {
-        asio::co_spawn(io_, std::move(task), [](const std::exception_ptr& thrown) {
+    static void spawn(asio::io_context& io, Task<> task) {
+        asio::co_spawn(io, std::move(task), [](const std::exception_ptr& thrown) {
             if (thrown) std::rethrow_exception(thrown);
         });
     }
 
-    Task<> sleep(Duration duration) {
-        asio::steady_timer timer(io_, duration);
+    static Task<> sleep(Duration duration) {
+        asio::steady_timer timer(co_await asio::this_coro::executor, duration);
         co_await timer.async_wait(AWAIT);
     }
 
+    /// On a thread of its own, so that refusing a flood's connections takes no time from the others' handshakes and
+    /// requests, and the listen queue empties as fast as the system lets a connection be accepted and reset.
     Task<> accept_clients() {
         while (true) {
+            const auto [error] = co_await acceptor_.async_wait(tcp::acceptor::wait_read, AWAIT);
+            if (error || !take_queued()) co_await sleep(ACCEPT_PAUSE);
+        }
+    }
+
+    /// Takes what waits in the listen queue, up to `ACCEPTED_AT_ONCE`, and hands those that it lets in to the server's
+    /// thread. False if accepting failed for another reason than an empty queue.
+    bool take_queued() {
+        for (int taken = 0; taken < ACCEPTED_AT_ONCE; ++taken) {
             tcp::endpoint from;
-            tcp::socket socket(io_);
-            const auto [error] = co_await acceptor_.async_accept(socket, from, AWAIT);
-            if (error) {
-                co_await sleep(ACCEPT_PAUSE);
+            ErrorCode error;
+            tcp::socket socket = acceptor_.accept(io_, from, error);
+            if (error) return error == asio::error::would_block;
+            Origin origin = origin_of(from.address());
+            if (tls_ && !handshakes_.allow(origin, Clock::now())) {
+                refuse(socket);
             } else {
-                auto [id, actions] = switchboard_.admit(origin_of(from.address()), Clock::now());
-                perform(std::move(actions));
-                auto web_socket = make_web_socket(std::move(socket), tls_, limits_);
-                const auto connection = std::make_shared<Connection>(io_.get_executor(), std::move(web_socket));
-                connections_.emplace(id, connection);
-                spawn(read_from(connection, id));
-                spawn(write_to(connection));
+                asio::post(io_, [this, socket = std::move(socket), origin = std::move(origin)]() mutable {
+                    admit(std::move(socket), origin);
+                });
             }
         }
+        return true;
+    }
+
+    Task<> forget_rested_handshakes() {
+        while (true) {
+            co_await sleep(EXPIRY_INTERVAL);
+            handshakes_.forget_rested(Clock::now());
+        }
+    }
+
+    void admit(tcp::socket socket, const Origin& origin) {
+        auto [id, actions] = switchboard_.admit(origin, Clock::now());
+        perform(std::move(actions));
+        auto web_socket = make_web_socket(std::move(socket), tls_, limits_);
+        const auto connection = std::make_shared<Connection>(io_.get_executor(), std::move(web_socket));
+        connections_.emplace(id, connection);
+        spawn(io_, read_from(connection, id));
+        spawn(io_, write_to(connection));
+    }
+
+    /// With a reset, which the client takes for a refusal at once, and after which neither end keeps the connection
+    /// for a minute, as both would after a close.
+    static void refuse(tcp::socket& socket) {
+        ErrorCode ignored;
+        socket.set_option(tcp::socket::linger(true, 0), ignored);
+        socket.close(ignored);
     }
 
     Task<> read_from(std::shared_ptr<Connection> connection, ClientId id) {
@@ -161,12 +210,17 @@ private:
     TlsContext tls_;
     Switchboard switchboard_;
     asio::io_context io_{1};
-    tcp::acceptor acceptor_{io_};
+    /// What `accept_clients` uses, and nothing else.
+    asio::io_context accepting_{1};
+    tcp::acceptor acceptor_{accepting_};
+    HandshakeRate handshakes_ = handshake_rate(limits_);
     udp::socket probes_{io_};
     tcp::endpoint endpoint_;
     uint16_t udp_port_ = 0;
     std::map<ClientId, std::shared_ptr<Connection>> connections_;
-    std::jthread thread_;  // Last, so that it is joined before anything that it uses is destroyed.
+    // Last, so that they are joined before anything that they use is destroyed.
+    std::jthread thread_;
+    std::jthread accepting_thread_;
 };
 
 }  // namespace

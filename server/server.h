@@ -1,4 +1,5 @@
-// The running server: its listening sockets, and the one thread that serves all clients.
+// The running server: its listening sockets, the one thread that serves all clients, and the one that takes their
+// connections.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@ public:
     [[nodiscard]] virtual uint16_t udp_port() const = 0;
     /// Such as "wss://0.0.0.0:443/".
     [[nodiscard]] virtual std::string url() const = 0;
+    /// How many TLS handshakes it has begun, as its TLS library counts them. Any thread may ask.
+    [[nodiscard]] virtual uint64_t tls_handshakes() const = 0;
 };
 
 }  // namespace tulm::server

@@ -117,6 +117,10 @@ Result<TlsContext> load_certificate(const CertificateFiles& files) {
     return tls;
 }
 
+uint64_t handshakes_begun(const TlsContext& tls) {
+    return static_cast<uint64_t>(SSL_CTX_sess_accept(tls->native_handle()));
+}
+
 std::unique_ptr<WebSocket> make_web_socket(tcp::socket socket, const TlsContext& tls, const Limits& limits) {
     if (tls) return std::make_unique<BeastWebSocket<TlsStream>>(std::move(socket), tls, limits);
     return std::make_unique<BeastWebSocket<PlainStream>>(std::move(socket), nullptr, limits);

@@ -45,6 +45,9 @@ using TlsContext = std::shared_ptr<asio::ssl::context>;
 
 [[nodiscard]] Result<TlsContext> load_certificate(const CertificateFiles& files);
 
+/// How many server handshakes have begun with the context, as the TLS library counts them. Any thread may ask.
+[[nodiscard]] uint64_t handshakes_begun(const TlsContext& tls);
+
 /// Plain `ws` when `tls` is null.
 [[nodiscard]] std::unique_ptr<WebSocket> make_web_socket(tcp::socket socket, const TlsContext& tls,
                                                          const Limits& limits);

@@ -8,7 +8,7 @@ from pathlib import Path
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes
-from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.hazmat.primitives.asymmetric import ec, rsa
 from cryptography.hazmat.primitives.serialization import Encoding, NoEncryption, PrivateFormat
 
 
@@ -26,9 +26,9 @@ class Authority:
         self._name = _new_name()
         self.pem = self._sign(self._name, self._key, x509.BasicConstraints(ca=True, path_length=0))
 
-    def issue(self, *hosts):
-        """A certificate for these host names and IP addresses."""
-        key = ec.generate_private_key(ec.SECP256R1())
+    def issue(self, *hosts, rsa_bits=None):
+        """A certificate for these host names and IP addresses, with a P-256 key, or an RSA key of `rsa_bits`."""
+        key = rsa.generate_private_key(65537, rsa_bits) if rsa_bits else ec.generate_private_key(ec.SECP256R1())
         stem = self._folder / secrets.token_hex(8)
         certificate = Certificate(stem.with_suffix(".pem"), stem.with_suffix(".key"))
         names = x509.SubjectAlternativeName([_general_name(host) for host in hosts])

@@ -5,6 +5,7 @@ import asyncio
 import contextlib
 import ssl
 import sys
+import time
 from pathlib import Path
 
 import websockets
@@ -43,3 +44,13 @@ class ServerClients:
         host = await self.request(host_address, (await registration.recv()).replace("INCOMING", "JOIN"))
         assert await viewer.recv() == await host.recv() == "PAIRED p2p"
         return viewer, host
+
+    async def pairing_seconds(self, host_address, viewer_address, pc_id, key):
+        """From a PC's first connection to both sides' "PAIRED": it registers, and a viewer calls it."""
+        began = time.monotonic()
+        registration = await self.register(host_address, pc_id, key)
+        viewer, host = await self.pair(registration, host_address, viewer_address, pc_id)
+        seconds = time.monotonic() - began
+        for connection in (registration, viewer, host):
+            connection.transport.close()  # The server sends no close message to wait for.
+        return seconds

@@ -356,6 +356,52 @@ TEST_F(ServerData, EndsATlsHandshakeThatTakesTooLong) {
     EXPECT_TRUE(received == 0 || (received < 0 && errno == ECONNRESET)) << "the server waited on";
 }
 
+/// The first flight of a TLS client, recorded once, as a flood replays it without doing any cryptography itself.
+std::string recorded_client_hello() {
+    const std::unique_ptr<SSL_CTX, FreeWith<SSL_CTX_free>> context(SSL_CTX_new(TLS_client_method()));
+    const std::unique_ptr<SSL, FreeWith<SSL_free>> client(SSL_new(context.get()));
+    BIO* const written = BIO_new(BIO_s_mem());
+    SSL_set_bio(client.get(), BIO_new(BIO_s_mem()), written);
+    SSL_set_tlsext_host_name(client.get(), "localhost");
+    SSL_set1_groups_list(client.get(), "P-256");  // a key that the server takes without asking for another
+    SSL_connect(client.get());                    // stops where it would read the server's answer
+    std::string hello(BIO_ctrl_pending(written), '\0');
+    BIO_read(written, hello.data(), static_cast<int>(hello.size()));
+    return hello;
+}
+
+/// Whether the server answers the greeting, sent from the address, with a handshake record of its own.
+bool answers_hello(const Server& server, const std::string& hello, const std::string& from) {
+    asio::io_context io;
+    tcp::socket socket(io, {asio::ip::make_address(from), 0});
+    socket.connect({asio::ip::address_v4::loopback(), server.port()});
+    ErrorCode error;
+    asio::write(socket, asio::buffer(hello), error);
+    std::array<char, 1> first{};
+    const size_t size = socket.read_some(asio::buffer(first), error);
+    return !error && size == 1 && first[0] == '\x16';
+}
+
+TEST_F(ServerData, RefusesTheHandshakesOfANetworkBeyondItsRateBeforeAnyKeyExchange) {
+    Limits limits = PATIENT;
+    limits.handshakes_per_network = {4, 1h};
+    const auto server =
+        Server::start({.address = "127.0.0.1", .data_file = ":memory:", .certificate = write_certificate(root)}, limits)
+            .value();
+    // Clients that do all that a real one does take the network's rate up to its last handshake.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(TlsClient(*server, "ONLINE 1").receive(), "ONLINE 0");
+    const std::string hello = recorded_client_hello();
+    std::vector<bool> answered;
+    for (int i = 0; i < 6; ++i) answered.push_back(answers_hello(*server, hello, "127.0.0.1"));
+    EXPECT_EQ(answered, (std::vector{true, false, false, false, false, false}));
+    EXPECT_ANY_THROW(TlsClient(*server, "ONLINE 1"));
+    // What the TLS library began, which a refused greeting must not reach.
+    EXPECT_EQ(server->tls_handshakes(), 4);
+
+    EXPECT_TRUE(answers_hello(*server, hello, "127.0.0.2"));
+    EXPECT_EQ(server->tls_handshakes(), 5);
+}
+
 TEST_F(ServerData, OutlivesARestart) {
     for (const std::string number : {"1", "2"}) {
         const auto server = start(PATIENT, root / "data.db");
