@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -229,17 +230,21 @@ TEST(Server, AnswersTheProbesOfEachNetworkAtABoundedRate) {
     EXPECT_EQ(answers, 5);
 }
 
-/// What the system queues for the server's end of its connections, both ways, as it lists them in /proc/net/tcp.
-size_t queued_bytes(uint16_t port) {
+/// What the system queues for the server's end of its connections with the clients, both ways, as it lists them in
+/// /proc/net/tcp.
+size_t queued_bytes(uint16_t port, const std::set<uint16_t>& clients) {
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);  // the headings
     size_t total = 0;
+    const auto port_of = [](const std::string& endpoint) {
+        return std::stoul(endpoint.substr(endpoint.find(':') + 1), nullptr, 16);
+    };
     while (std::getline(table, line)) {
         std::istringstream fields(line);
         std::string number, local, remote, state, queues;
         fields >> number >> local >> remote >> state >> queues;
-        if (std::stoul(local.substr(local.find(':') + 1), nullptr, 16) != port) continue;
+        if (port_of(local) != port || !clients.contains(port_of(remote))) continue;
         const size_t colon = queues.find(':');
         total += std::stoul(queues.substr(0, colon), nullptr, 16) + std::stoul(queues.substr(colon + 1), nullptr, 16);
     }
@@ -267,14 +272,21 @@ TEST(Server, APairThatStopsReadingHoldsLittleInTheSystem) {
     };
     const std::jthread viewer = keep_sending(*session.viewer);
     const std::jthread host = keep_sending(*session.host);
+    const std::set<uint16_t> pair{session.viewer->socket().local_endpoint().port(),
+                                  session.host->socket().local_endpoint().port()};
+    // Until neither a message nor a byte in the queues has moved for a while: a slow server may take longer than
+    // that to pass on a whole message.
+    size_t queued = 0;
     for (int unchanged = 0; unchanged < 50;) {
         const int before = sent;
+        const size_t queued_before = queued;
         EXPECT_EQ(Client(*server, "ONLINE 123456789").receive(), "ONLINE 1");
-        unchanged = sent == before ? unchanged + 1 : 0;
+        queued = queued_bytes(server->port(), pair);
+        unchanged = sent == before && queued == queued_before ? unchanged + 1 : 0;
     }
     // Each way, the server's own 128 KiB lie between a full receive queue and a full send queue.
-    EXPECT_LT(queued_bytes(server->port()), 560 * 1024);
-    EXPECT_GT(queued_bytes(server->port()), 128 * 1024);  // It is the stalled pair that is counted.
+    EXPECT_LT(queued, 560 * 1024);
+    EXPECT_GT(queued, 128 * 1024);
     for (Client* client : {&*session.viewer, &*session.host}) shutdown(client->socket().native_handle(), SHUT_RDWR);
 }
 
